@@ -1,0 +1,1 @@
+// The core library starts empty; each concept adds its own file here.
