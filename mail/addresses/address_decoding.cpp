@@ -1,0 +1,17 @@
+#include "mail/addresses/address_decoding.h"
+
+#include "mail/addresses/text_trimming.h"
+#include "mail/charsets/encoded_words.h"
+
+namespace ostrel::mail {
+
+void DecodeAddressName(TMailEMailAddressItem& item) {
+  item.SetName(StripOuterQuotes(DecodeHeaderWords(item.Name())));
+}
+
+void DecodeAddressList(std::u16string_view text, TMailEMailAddressList& list) {
+  list.SetEMailAddresses(text);
+  for (auto& item : list) DecodeAddressName(item);
+}
+
+}  // namespace ostrel::mail

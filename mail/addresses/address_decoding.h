@@ -1,0 +1,18 @@
+#pragma once
+// Address headers as the message reader takes them over: the list is split and every display name is
+// decoded from RFC 2047 encoded words.
+
+#include <string_view>
+
+#include "mail/addresses/address_item.h"
+#include "mail/addresses/address_list.h"
+
+namespace ostrel::mail {
+
+// Name becomes StripOuterQuotes(DecodeHeaderWords(Name)).
+void DecodeAddressName(TMailEMailAddressItem& item);
+
+// Reads `text` into `list` (replacing its items) and decodes every display name.
+void DecodeAddressList(std::u16string_view text, TMailEMailAddressList& list);
+
+}  // namespace ostrel::mail

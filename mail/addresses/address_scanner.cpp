@@ -1,0 +1,155 @@
+#include "mail/addresses/address_scanner.h"
+
+#include "mail/addresses/text_trimming.h"
+#include "mail/model/text_functions.h"
+
+namespace ostrel::mail {
+
+namespace {
+
+constexpr std::u16string_view kSpaceTab = u" \t";
+constexpr auto npos = std::u16string_view::npos;
+
+// Removes the characters of code 32 or less at both ends without copying the kept text, so that many
+// "<" in one hostile text do not copy the growing name again and again.
+void TrimInPlace(std::u16string& text) {
+  while (!text.empty() && text.back() <= u' ') text.pop_back();
+  std::size_t first = 0;
+  while (first < text.size() && text[first] <= u' ') ++first;
+  if (first > 0) text.erase(0, first);
+}
+
+// Scanner state over the unread rest R of the text.
+struct AddressScanner {
+  std::u16string_view rest;
+  std::u16string& address;
+  std::u16string& name;
+  bool inAddress = false;
+  bool bracketed = false;  // a "<" was seen
+  bool afterAt = false;
+  bool inQuote = false;
+  int commentDepth = 0;
+
+  void Drop(std::size_t count) { rest.remove_prefix(count < rest.size() ? count : rest.size()); }
+
+  std::size_t NextDelimiter() const {
+    if (commentDepth > 0) return rest.find_first_of(u"()\\");
+    // A quoted part runs to the last quote: quotes inside a quoted name are kept as they stand.
+    if (inQuote) return rest.find_last_of(u"\"\\");
+    if (afterAt && bracketed) return rest.find_first_of(u".>(");
+    if (afterAt) return rest.find_first_of(u".( ");
+    if (inAddress) return rest.find_first_of(u"\"(@>");
+    return rest.find_first_of(u"(\"< @\t");
+  }
+
+  // Handles the delimiter at `k`; false ends the scan at once (the final step is skipped).
+  bool Step(std::size_t k) {
+    const std::u16string_view before = rest.substr(0, k);
+    switch (rest[k]) {
+      case u' ':
+      case u'\t':
+        if (k > 0) {
+          if (afterAt)
+            address += TrimView(before);
+          else
+            name += rest.substr(0, k + 1);
+        }
+        Drop(k + 1);
+        break;
+      case u'(': {
+        const bool outermost = commentDepth == 0;
+        ++commentDepth;
+        if (k > 0) {
+          if (inAddress)
+            address += TrimView(before);
+          else if (outermost)
+            name += before;
+        }
+        Drop(k + 1);
+        break;
+      }
+      case u')':
+        Drop(k + 1);
+        --commentDepth;
+        break;
+      case u'"':
+        if (inQuote) {
+          (bracketed ? address : name) += TrimView(before);
+          Drop(k + 1);
+          inQuote = false;
+        } else {
+          inQuote = true;
+          Drop(1);
+        }
+        break;
+      case u'<':
+        name += before;
+        TrimInPlace(name);
+        bracketed = true;
+        inAddress = true;
+        Drop(k + 1);
+        break;
+      case u'>':
+        inAddress = false;
+        afterAt = false;
+        address += TrimCharsOf(kSpaceTab, TrimView(before));
+        Drop(k + 1);
+        break;
+      case u'@':
+        afterAt = true;
+        if (!inAddress && bracketed) {
+          name += rest;
+          return false;
+        }
+        inAddress = true;
+        address += rest.substr(0, k + 1);
+        Drop(k + 1);
+        break;
+      case u'.':
+        if (bracketed) {
+          address += TrimCharsOf(kSpaceTab, TrimView(before));
+          address += u'.';
+          rest = TrimLeftView(rest.substr(k + 1));
+        } else {
+          address += rest.substr(0, k + 1);
+          Drop(k + 1);
+        }
+        break;
+      case u'\\':
+        if (inQuote) {
+          std::u16string& target = inAddress ? address : name;
+          target += before;
+          if (k + 1 < rest.size()) target += rest[k + 1];
+        }
+        Drop(k + 2);
+        break;
+      default:
+        Drop(k + 1);
+        break;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+void ScanEMailAddress(std::u16string_view text, std::u16string& address, std::u16string& name) {
+  address.clear();
+  name.clear();
+  const std::u16string_view trimmed = TrimView(text);
+  if (trimmed.empty()) return;
+  const bool hasAngle = trimmed.find(u'<') != npos;
+  std::size_t k = trimmed.find_first_of(hasAngle ? u"(\"< \t" : u"(\" @\t");
+  if (k == npos) {
+    address.assign(trimmed);
+    return;
+  }
+  AddressScanner scanner{trimmed, address, name};
+  while (k != npos) {
+    if (!scanner.Step(k)) return;
+    k = scanner.NextDelimiter();
+  }
+  if (scanner.inAddress && !scanner.bracketed) address += TrimCharsOf(kSpaceTab, TrimView(scanner.rest));
+}
+
+}  // namespace ostrel::mail
