@@ -1,0 +1,386 @@
+#include "mail/loader/mime_decoder.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "mail/charsets/charset_lookup.h"
+#include "mail/charsets/encoded_words.h"
+#include "mail/coders/base64_decoder.h"
+#include "mail/coders/binhex4_decoder.h"
+#include "mail/coders/quoted_printable_decoder.h"
+#include "mail/headers/header_params.h"
+#include "mail/headers/media_types.h"
+#include "mail/model/message.h"
+#include "mail/model/stream.h"
+#include "mail/model/text_functions.h"
+
+namespace ostrel::mail {
+
+namespace {
+
+bool SameBytesIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool IsNotEightBitEncoding(std::u16string_view encoding) {
+  return !HeaderMainValueIn(encoding, {u"7bit", u"8bit", u"binary"});
+}
+
+}  // namespace
+
+TMailMessageDecoderMIME::TMailMessageDecoderMIME(TMailMessage* owner) : TMailMessageDecoder(owner) {
+  if (owner != nullptr) {
+    FMIMEBoundary = owner->MIMEBoundary().Boundary();
+    FBodyEncoded = !owner->ContentTransferEncoding().empty() &&
+                   !HeaderHasMediaType(owner->ContentType(), u"multipart") &&
+                   IsNotEightBitEncoding(owner->ContentTransferEncoding());
+  }
+}
+
+TMailMessageDecoderMIME::TMailMessageDecoderMIME(TMailMessage* owner, std::string_view firstLine)
+    : TMailMessageDecoderMIME(owner) {
+  FFirstLine.assign(firstLine);
+  FProcessFirstLine = true;
+}
+
+std::unique_ptr<TMailMessageDecoder> TMailMessageDecoderInfoMIME::CheckForStart(TMailMessage& sender,
+                                                                                std::string_view line) {
+  const std::u16string& boundary = sender.MIMEBoundary().Boundary();
+  if (!boundary.empty() && line.size() >= boundary.size() + 2 && line[0] == '-' && line[1] == '-') {
+    const std::string boundaryBytes = Narrow8Bit(boundary);
+    const std::string_view rest = line.substr(2);
+    if (SameBytesIgnoringCase(rest, boundaryBytes)) return std::make_unique<TMailMessageDecoderMIME>(&sender);
+    if (rest.size() == boundaryBytes.size() + 2 && rest.substr(boundaryBytes.size()) == "--" &&
+        SameBytesIgnoringCase(rest.substr(0, boundaryBytes.size()), boundaryBytes)) {
+      sender.MIMEBoundary().Pop();
+      return std::make_unique<TMailMessageDecoderMIMEIgnore>(&sender);
+    }
+  }
+  const std::u16string& transferEncoding = sender.ContentTransferEncoding();
+  if (!transferEncoding.empty()) {
+    const std::u16string encoding = HeaderMainValue(transferEncoding);
+    if (HeaderHasMediaType(sender.ContentType(), u"multipart") && IsNotEightBitEncoding(encoding)) return nullptr;
+    if (SameText(encoding, u"base64") || SameText(encoding, u"quoted-printable"))
+      return std::make_unique<TMailMessageDecoderMIME>(&sender, line);
+  }
+  return nullptr;
+}
+
+std::unique_ptr<TMailMessageDecoder> TMailMessageDecoderMIMEIgnore::ReadBody(TMailStream&, bool& msgEnd) {
+  msgEnd = false;
+  return nullptr;
+}
+
+// "Name: value" becomes "Name=value": spaces before the colon and after it are dropped. A line
+// without a colon is kept as it is.
+void TMailMessageDecoderMIME::AddHeaderLine(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) {
+    FHeaders.Add(Widen8Bit(line));
+    return;
+  }
+  std::string_view name = line.substr(0, colon);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  std::u16string entry = Widen8Bit(name);
+  entry += u'=';
+  AppendWidened8Bit(entry, value);
+  FHeaders.Add(std::move(entry));
+}
+
+void TMailMessageDecoderMIME::ReadHeader() {
+  TMailMessage* owner = Owner();
+  if (FBodyEncoded) {
+    if (owner != nullptr) CheckAndSetType(owner->ContentType(), owner->ContentDisposition());
+    return;
+  }
+  for (;;) {
+    bool msgEnd = false;
+    const std::string& line = ReadLnRFCBytes(msgEnd);
+    if (msgEnd) {
+      FPartType = mcptEOF;
+      return;
+    }
+    if (line.empty()) break;
+    if (line[0] == ' ' || line[0] == '\t') {
+      std::size_t start = 0;
+      while (start < line.size() && static_cast<unsigned char>(line[start]) <= ' ') ++start;
+      const std::string_view rest = std::string_view(line).substr(start);
+      if (FHeaders.Empty()) {
+        AddHeaderLine(rest);
+      } else {
+        std::u16string& last = FHeaders.Lines().back();
+        last += u' ';
+        AppendWidened8Bit(last, rest);
+      }
+      continue;
+    }
+    AddHeaderLine(line);
+  }
+
+  const std::u16string contentType = FHeaders.Value(u"Content-Type");
+  if (owner != nullptr && HeaderHasMediaType(contentType, u"multipart")) {
+    const std::u16string boundary = HeaderParamValue(contentType, u"boundary", QuoteMIME);
+    const int parentPart = owner->MessageParts().Count();
+    if (!boundary.empty()) {
+      owner->MIMEBoundary().Push(boundary, parentPart);
+      FMIMEBoundary = boundary;
+    } else {
+      owner->MIMEBoundary().Push(FMIMEBoundary, parentPart);
+    }
+  }
+  CheckAndSetType(contentType, FHeaders.Value(u"Content-Disposition"));
+}
+
+void TMailMessageDecoderMIME::CheckAndSetType(std::u16string_view contentType, std::u16string_view contentDisposition) {
+  FFilename = GetAttachmentFilename(contentType, contentDisposition);
+  FPartType = HeaderHasAnyMediaType(contentType, {u"text", u"multipart"}) &&
+                      !HeaderMainValueIs(contentDisposition, u"attachment")
+                  ? mcptText
+                  : mcptAttachment;
+}
+
+std::u16string TMailMessageDecoderMIME::GetAttachmentFilename(std::u16string_view contentType,
+                                                              std::u16string_view contentDisposition) {
+  std::u16string value = HeaderParamValue(contentDisposition, u"filename", QuoteMIME);
+  if (value.empty()) {
+    // Many mail programs send a non-ASCII name only in the RFC 2231 form; it is already decoded.
+    const std::u16string extended = ExtendedHeaderParamValue(contentDisposition, u"filename");
+    if (!extended.empty()) return RemoveInvalidCharsFromFilename(extended);
+    value = HeaderParamValue(contentType, u"name", QuoteMIME);
+  }
+  if (value.empty()) {
+    const std::u16string extended = ExtendedHeaderParamValue(contentType, u"name");
+    if (!extended.empty()) return RemoveInvalidCharsFromFilename(extended);
+    return {};
+  }
+  return RemoveInvalidCharsFromFilename(DecodeHeaderWords(value));
+}
+
+std::u16string TMailMessageDecoderMIME::RemoveInvalidCharsFromFilename(std::u16string_view fileName) {
+  std::u16string result(fileName);
+  for (auto& c : result) {
+    switch (c) {
+      case u'\\': case u'/': case u':': case u'*': case u'?': case u'"': case u'<': case u'>': case u'|':
+        c = u'_';
+        break;
+      default:
+        break;
+    }
+  }
+  return result;
+}
+
+std::unique_ptr<TMailMessageDecoder> TMailMessageDecoderMIME::ReadBody(TMailStream& destination, bool& msgEnd) {
+  msgEnd = false;
+  std::unique_ptr<TMailMessageDecoder> next;
+  TMailMessage* owner = Owner();
+
+  std::u16string contentType;
+  std::u16string encoding;
+  if (FBodyEncoded && owner != nullptr) {
+    contentType = owner->ContentType();
+    encoding = HeaderMainValue(owner->ContentTransferEncoding());
+  } else {
+    contentType = FHeaders.Value(u"Content-Type");
+    encoding = HeaderMainValue(FHeaders.Value(u"Content-Transfer-Encoding"));
+  }
+  if (encoding.empty()) {
+    if (HeaderHasMediaType(contentType, u"application/mac-binhex40")) {
+      encoding = u"binhex40";
+    } else if (!HeaderHasMediaType(contentType, u"application/octet-stream")) {
+      encoding = u"7bit";
+    }
+  } else if (HeaderHasMediaType(contentType, u"multipart") && IsNotEightBitEncoding(encoding)) {
+    encoding.clear();
+  }
+
+  std::unique_ptr<TMailDecoder> decoder;
+  bool isBase64 = false, isQuotedPrintable = false, isBinHex = false;
+  if (SameText(encoding, u"base64")) {
+    decoder = std::make_unique<TMailDecoderMIMELineByLine>();
+    isBase64 = true;
+  } else if (SameText(encoding, u"quoted-printable")) {
+    decoder = std::make_unique<TMailDecoderQuotedPrintable>();
+    isQuotedPrintable = true;
+  } else if (SameText(encoding, u"binhex40")) {
+    decoder = std::make_unique<TMailDecoderBinHex4>();
+    isBinHex = true;
+  }
+  if (decoder) decoder->DecodeBegin(&destination);
+
+  std::string startLine, endLine;
+  const bool hasBoundary = !FMIMEBoundary.empty();
+  if (hasBoundary) {
+    startLine = "--" + Narrow8Bit(FMIMEBoundary);
+    endLine = startLine + "--";
+  }
+  const bool textMode = SameText(encoding, u"7bit") || isQuotedPrintable || isBase64;
+
+  // Binary-mode lines end at CR LF. In a file whose line breaks are bare LF they end at LF instead
+  // (otherwise the part would run to the end of the file), and the data keeps the file's own break.
+  const TMailIOHandlerStreamMsg& source = SourceStream()->Source();
+  const bool unixBinary = !textMode && source.UsesBareLineFeeds();
+  const std::string_view binaryTerminator = unixBinary ? std::string_view("\n") : std::string_view("\r\n");
+  const std::string_view binaryJoin = unixBinary ? std::string_view("\n") : std::string_view("\r\n");
+  const bool keepCarriageReturn = unixBinary && !decoder;
+
+  std::string binHexText;
+  bool firstDataLine = true;
+  std::string firstLineStorage;
+  try {
+    for (;;) {
+      const std::string* linePointer = nullptr;
+      if (FProcessFirstLine) {
+        FProcessFirstLine = false;
+        firstLineStorage = std::move(FFirstLine);
+        FFirstLine.clear();
+        if (source.DotRulesApply()) {
+          if (firstLineStorage == ".") {
+            msgEnd = true;
+            break;
+          }
+          if (firstLineStorage.size() >= 2 && firstLineStorage[0] == '.' && firstLineStorage[1] == '.')
+            firstLineStorage.erase(0, 1);
+        }
+        linePointer = &firstLineStorage;
+      } else {
+        linePointer = textMode ? &ReadLnRFCBytes(msgEnd)
+                               : &ReadLnRFCBytes(msgEnd, binaryTerminator, ".", keepCarriageReturn);
+        if (msgEnd) break;
+      }
+      std::string_view line(*linePointer);
+
+      if (hasBoundary && line.size() >= startLine.size() && line[0] == '-') {
+        std::string_view compared = line;
+        if (keepCarriageReturn && !compared.empty() && compared.back() == '\r') compared.remove_suffix(1);
+        if (SameBytesIgnoringCase(compared, startLine)) {
+          next = std::make_unique<TMailMessageDecoderMIME>(owner);
+          break;
+        }
+        if (SameBytesIgnoringCase(compared, endLine)) {
+          if (owner != nullptr) owner->MIMEBoundary().Pop();
+          break;
+        }
+      }
+
+      if (!decoder) {
+        if (textMode) {
+          destination.Write(line);
+          destination.Write("\r\n", 2);
+        } else {
+          if (!firstDataLine) destination.Write(binaryJoin);
+          destination.Write(line);
+        }
+        firstDataLine = false;
+      } else if (isQuotedPrintable) {
+        // The line and its CR LF in one call, so a soft break at the end of a line joins the next.
+        std::string withBreak;
+        withBreak.reserve(line.size() + 2);
+        withBreak.append(line);
+        withBreak.append("\r\n");
+        decoder->Decode(withBreak);
+      } else if (isBinHex) {
+        binHexText.append(line);
+      } else if (!line.empty()) {
+        decoder->Decode(line);
+      }
+    }
+    if (decoder) {
+      if (isBinHex) decoder->Decode(binHexText);
+      decoder->DecodeEnd();
+    }
+  } catch (...) {
+    if (decoder) {
+      try {
+        decoder->DecodeEnd();
+      } catch (...) {
+        // The first error is the one worth reporting.
+      }
+    }
+    throw;
+  }
+  return next;
+}
+
+std::u16string ExtendedHeaderParamValue(std::u16string_view value, std::u16string_view paramName) {
+  TMailHeaderParams params;
+  SplitHeaderParams(value, params, QuoteMIME);
+  struct Section {
+    long long number;
+    bool encoded;
+    std::u16string text;
+  };
+  std::vector<Section> sections;
+  for (const auto& param : params) {
+    const std::u16string& name = param.Name;
+    if (name.size() <= paramName.size() || name[paramName.size()] != u'*' ||
+        !StartsText(paramName, name))
+      continue;
+    std::u16string_view suffix = std::u16string_view(name).substr(paramName.size() + 1);
+    if (suffix.empty()) {
+      sections.push_back(Section{-1, true, param.Value});
+      continue;
+    }
+    bool encoded = false;
+    if (suffix.back() == u'*') {
+      encoded = true;
+      suffix.remove_suffix(1);
+    }
+    const long long number = StrToIntDef(suffix, -2);
+    if (number < 0) continue;
+    sections.push_back(Section{number, encoded, param.Value});
+  }
+  if (sections.empty()) return {};
+
+  std::stable_sort(sections.begin(), sections.end(),
+                   [](const Section& a, const Section& b) { return a.number < b.number; });
+  // A single `name*=` wins over numbered sections; otherwise sections join from number 0 upwards.
+  if (sections.front().number == -1) sections.resize(1);
+
+  std::u16string charset;
+  std::string bytes;
+  bool first = true;
+  for (const auto& section : sections) {
+    std::u16string_view text = section.text;
+    if (first && section.encoded) {
+      const std::size_t quote1 = text.find(u'\'');
+      const std::size_t quote2 = quote1 == std::u16string_view::npos ? quote1 : text.find(u'\'', quote1 + 1);
+      if (quote2 != std::u16string_view::npos) {
+        charset = text.substr(0, quote1);
+        text = text.substr(quote2 + 1);  // the language tag between the quotes is not used
+      }
+    }
+    first = false;
+    if (!section.encoded) {
+      AppendNarrowed8Bit(bytes, text);
+      continue;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto hexValue = [](char16_t c) -> int {
+        if (c >= u'0' && c <= u'9') return c - u'0';
+        if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+        return -1;
+      };
+      if (text[i] == u'%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+        bytes += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+        i += 2;
+      } else {
+        bytes += text[i] < 256 ? static_cast<char>(text[i]) : '?';
+      }
+    }
+  }
+  if (charset.empty()) return Widen8Bit(bytes);
+  return EncodingForCharset(charset)->GetString(bytes);
+}
+
+}  // namespace ostrel::mail

@@ -1,0 +1,62 @@
+#pragma once
+// MIME parts: the detector that recognises a boundary line (or the start of an encoded single-part
+// body), the decoder that reads one part's header and body, and the decoder that swallows a closing
+// boundary met between parts.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "mail/loader/message_decoder.h"
+
+namespace ostrel::mail {
+
+class TMailMessageDecoderMIME : public TMailMessageDecoder {
+ public:
+  // The part's boundary is the top of the owner's boundary stack at creation.
+  explicit TMailMessageDecoderMIME(TMailMessage* owner);
+  // `firstLine` is a body line the detector already read; it is the first line of the body.
+  TMailMessageDecoderMIME(TMailMessage* owner, std::string_view firstLine);
+
+  std::unique_ptr<TMailMessageDecoder> ReadBody(TMailStream& destination, bool& msgEnd) override;
+  void ReadHeader() override;
+
+  // Sets Filename and PartType: text for text/* and multipart/* unless the disposition is
+  // "attachment"; everything else is an attachment.
+  void CheckAndSetType(std::u16string_view contentType, std::u16string_view contentDisposition);
+  // "filename" of the disposition, else its RFC 2231 form, else "name" of the type, else its RFC 2231
+  // form; encoded words decoded and the characters \ / : * ? " < > | replaced by "_".
+  std::u16string GetAttachmentFilename(std::u16string_view contentType, std::u16string_view contentDisposition);
+  static std::u16string RemoveInvalidCharsFromFilename(std::u16string_view fileName);
+
+  bool BodyEncoded() const { return FBodyEncoded; }
+  void SetBodyEncoded(bool value) { FBodyEncoded = value; }
+  const std::u16string& MIMEBoundary() const { return FMIMEBoundary; }
+  void SetMIMEBoundary(std::u16string value) { FMIMEBoundary = std::move(value); }
+
+ private:
+  void AddHeaderLine(std::string_view line);
+
+  std::string FFirstLine;
+  bool FProcessFirstLine = false;
+  bool FBodyEncoded = false;
+  std::u16string FMIMEBoundary;
+};
+
+class TMailMessageDecoderMIMEIgnore : public TMailMessageDecoder {
+ public:
+  using TMailMessageDecoder::TMailMessageDecoder;
+  std::unique_ptr<TMailMessageDecoder> ReadBody(TMailStream& destination, bool& msgEnd) override;
+  void ReadHeader() override { FPartType = mcptIgnore; }
+};
+
+class TMailMessageDecoderInfoMIME : public TMailMessageDecoderInfo {
+ public:
+  std::unique_ptr<TMailMessageDecoder> CheckForStart(TMailMessage& sender, std::string_view line) override;
+};
+
+// The value of an RFC 2231 parameter (`name*=charset'lang'text` or the numbered sections
+// `name*0*=`, `name*1=` ...) joined, percent-decoded and converted from its charset; empty when absent.
+std::u16string ExtendedHeaderParamValue(std::u16string_view value, std::u16string_view paramName);
+
+}  // namespace ostrel::mail
