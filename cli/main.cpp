@@ -1,1 +1,48 @@
-int main() { return 0; }
+// ostrel-cli: reads, converts and searches e-mail message files from a shell.
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "cli/commands.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: ostrel-cli <command> [options] ...\n"
+    "\n"
+    "Commands:\n"
+    "  inspect [--json] FILE...                 show what the reader finds in message files\n"
+    "  export html|text|original|attachments|all --out DIR PATH...\n"
+    "                                           convert messages (files or folders) into DIR\n"
+    "  search TEXT PATH...                      list the messages whose text contains TEXT\n"
+    "\n"
+    "Run 'ostrel-cli <command> --help' for the options of a command.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  if (argc < 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const std::string command = argv[1];
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  const ostrel::cli::Arguments arguments(argv + 2, argv + argc);
+  try {
+    if (command == "inspect") return ostrel::cli::RunInspectCommand(arguments);
+    if (command == "export") return ostrel::cli::RunExportCommand(arguments);
+    if (command == "search") return ostrel::cli::RunSearchCommand(arguments);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "ostrel-cli: %s\n", error.what());
+    return 1;
+  }
+  std::fprintf(stderr, "ostrel-cli: unknown command '%s'\n\n%s", command.c_str(), kUsage);
+  return 2;
+}

@@ -1,0 +1,291 @@
+// ostrel-cli inspect: loads each file as the window does and prints what the reader found.
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "app/core/sha256.h"
+#include "cli/commands.h"
+#include "cli/json_writer.h"
+#include "mail/model/attachment_file.h"
+#include "mail/model/message.h"
+#include "mail/model/stream.h"
+#include "mail/model/text_functions.h"
+
+namespace ostrel::cli {
+
+namespace {
+
+using namespace ostrel::mail;
+
+constexpr const char* kInspectUsage =
+    "Usage: ostrel-cli inspect [--json] FILE...\n"
+    "\n"
+    "Loads each message file and prints its subject, addresses, date, the tree of its parts with\n"
+    "content types, file names and sizes, and the number of body lines. With --json, prints one JSON\n"
+    "object per file (an array when several files are given).\n"
+    "Exit status: 0 when every file loaded, 1 when a load failed, 2 for a usage error.\n";
+
+const char* PriorityName(TMailMessagePriority priority) {
+  switch (priority) {
+    case mpHighest: return "mpHighest";
+    case mpHigh: return "mpHigh";
+    case mpNormal: return "mpNormal";
+    case mpLow: return "mpLow";
+    case mpLowest: return "mpLowest";
+  }
+  return "mpNormal";
+}
+
+const char* EncodingName(TMailMessageEncoding encoding) {
+  switch (encoding) {
+    case meDefault: return "meDefault";
+    case meMIME: return "meMIME";
+    case mePlainText: return "mePlainText";
+  }
+  return "meDefault";
+}
+
+struct AttachmentData {
+  long long size = 0;
+  std::string sha256;
+  bool readable = false;
+};
+
+AttachmentData ReadAttachmentData(TMailAttachment& attachment) {
+  AttachmentData data;
+  try {
+    TMailStream& stream = attachment.OpenLoadStream();
+    core::Sha256 hash;
+    std::string block(1 << 20, '\0');
+    for (;;) {
+      const std::size_t n = stream.Read(block.data(), block.size());
+      if (n == 0) break;
+      hash.Update(block.data(), n);
+      data.size += static_cast<long long>(n);
+    }
+    attachment.CloseLoadStream();
+    const auto digest = hash.Finish();
+    data.sha256 = core::ToHex(digest.data(), digest.size());
+    data.readable = true;
+  } catch (const std::exception&) {
+    attachment.CloseLoadStream();
+  }
+  return data;
+}
+
+// Days since 30 December 1899 as "YYYY-MM-DD hh:mm:ss".
+std::string DateText(double days) {
+  if (days == 0) return "(none)";
+  const double whole = std::floor(days);
+  long long z = static_cast<long long>(whole) - 25569 + 719468;  // days since 1970, shifted to 0000-03-01
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long dayOfEra = z - era * 146097;
+  const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  long long year = yearOfEra + era * 400;
+  const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const long long mp = (5 * dayOfYear + 2) / 153;
+  const long long day = dayOfYear - (153 * mp + 2) / 5 + 1;
+  const long long month = mp < 10 ? mp + 3 : mp - 9;
+  if (month <= 2) ++year;
+  long long seconds = std::llround((days - whole) * 86400.0);
+  if (seconds >= 86400) seconds = 86399;
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", year, month, day, seconds / 3600,
+                (seconds / 60) % 60, seconds % 60);
+  return buffer;
+}
+
+void WriteLines(JsonWriter& json, const TMailStringList& lines) {
+  json.BeginArray();
+  for (const auto& line : lines) json.String(line);
+  json.EndArray();
+}
+
+void WriteAddress(JsonWriter& json, const TMailEMailAddressItem& item) {
+  json.BeginObject().Key("name").String(item.Name()).Key("address").String(item.Address()).EndObject();
+}
+
+void WriteAddressList(JsonWriter& json, const TMailEMailAddressList& list) {
+  json.BeginArray();
+  for (int i = 0; i < list.Count(); ++i) WriteAddress(json, list.Items(i));
+  json.EndArray();
+}
+
+void WriteMessageJson(JsonWriter& json, const std::string& file, TMailMessage& message, const std::string* error) {
+  json.BeginObject();
+  json.Key("file").Utf8String(file);
+  json.Key("error");
+  if (error != nullptr) json.Utf8String(*error);
+  else json.Null();
+  json.Key("headers");
+  WriteLines(json, message.Headers());
+  json.Key("body");
+  WriteLines(json, message.Body());
+  json.Key("contentType").String(message.ContentType());
+  json.Key("charSet").String(message.CharSet());
+  json.Key("contentTransferEncoding").String(message.ContentTransferEncoding());
+  json.Key("contentDisposition").String(message.ContentDisposition());
+  json.Key("subject").String(message.Subject());
+  json.Key("msgId").String(message.MsgId());
+  json.Key("inReplyTo").String(message.InReplyTo());
+  json.Key("references").String(message.References());
+  json.Key("organization").String(message.Organization());
+  json.Key("newsGroups");
+  WriteLines(json, message.NewsGroups());
+  json.Key("from");
+  WriteAddressList(json, message.FromList());
+  json.Key("to");
+  WriteAddressList(json, message.Recipients());
+  json.Key("cc");
+  WriteAddressList(json, message.CCList());
+  json.Key("bcc");
+  WriteAddressList(json, message.BccList());
+  json.Key("replyTo");
+  WriteAddressList(json, message.ReplyTo());
+  json.Key("sender");
+  WriteAddress(json, message.Sender());
+  json.Key("receiptRecipient");
+  WriteAddress(json, message.ReceiptRecipient());
+  json.Key("date").Number(message.Date());
+  json.Key("priority").Utf8String(PriorityName(message.Priority()));
+  json.Key("encoding").Utf8String(EncodingName(message.Encoding()));
+  json.Key("isMsgSinglePartMime").Boolean(message.IsMsgSinglePartMime());
+  json.Key("boundaries").BeginArray();
+  for (int i = 0; i < message.MIMEBoundary().Count(); ++i) {
+    json.BeginObject()
+        .Key("boundary")
+        .String(message.MIMEBoundary().BoundaryAt(i))
+        .Key("parentPart")
+        .Integer(message.MIMEBoundary().ParentPartAt(i))
+        .EndObject();
+  }
+  json.EndArray();
+  json.Key("parts").BeginArray();
+  TMailMessageParts& parts = message.MessageParts();
+  for (int i = 0; i < parts.Count(); ++i) {
+    TMailMessagePart& part = parts[i];
+    auto* text = dynamic_cast<TMailText*>(&part);
+    json.BeginObject();
+    json.Key("index").Integer(i);
+    json.Key("kind").Utf8String(text != nullptr ? "text" : "attachment");
+    json.Key("contentType").String(part.ContentType());
+    json.Key("charSet").String(part.CharSet());
+    json.Key("name").String(part.Name());
+    json.Key("fileName").String(part.FileName());
+    json.Key("contentTransfer").String(part.ContentTransfer());
+    json.Key("contentDisposition").String(part.ContentDisposition());
+    json.Key("contentID").String(part.ContentID());
+    json.Key("contentLocation").String(part.ContentLocation());
+    json.Key("contentDescription").String(part.ContentDescription());
+    json.Key("parentPart").Integer(part.ParentPart());
+    json.Key("extraHeaders");
+    WriteLines(json, part.ExtraHeaders());
+    if (text != nullptr) {
+      json.Key("body");
+      WriteLines(json, text->Body());
+    } else if (auto* attachment = dynamic_cast<TMailAttachment*>(&part)) {
+      const AttachmentData data = ReadAttachmentData(*attachment);
+      json.Key("size").Integer(data.size);
+      json.Key("sha256");
+      if (data.readable) json.Utf8String(data.sha256);
+      else json.Null();
+    }
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+}
+
+std::string Summary(const TMailEMailAddressList& list) { return ToUtf8(list.EMailAddresses()); }
+
+void PrintMessageText(const std::string& file, TMailMessage& message, const std::string* error) {
+  std::printf("== %s\n", file.c_str());
+  if (error != nullptr) std::printf("Error:   %s\n", error->c_str());
+  std::printf("Subject: %s\n", ToUtf8(message.Subject()).c_str());
+  std::printf("From:    %s\n", Summary(message.FromList()).c_str());
+  std::printf("To:      %s\n", Summary(message.Recipients()).c_str());
+  if (message.CCList().Count() > 0) std::printf("Cc:      %s\n", Summary(message.CCList()).c_str());
+  std::printf("Date:    %s\n", DateText(message.Date()).c_str());
+  std::printf("Type:    %s%s%s\n", ToUtf8(message.ContentType()).c_str(), message.CharSet().empty() ? "" : "; charset=",
+              ToUtf8(message.CharSet()).c_str());
+  TMailMessageParts& parts = message.MessageParts();
+  std::printf("Parts:   %d\n", parts.Count());
+  for (int i = 0; i < parts.Count(); ++i) {
+    TMailMessagePart& part = parts[i];
+    int depth = 0;
+    for (int parent = part.ParentPart(); parent >= 0 && parent < parts.Count() && depth < 64;
+         parent = parts[parent].ParentPart())
+      ++depth;
+    std::string line(static_cast<std::size_t>(2 + depth * 2), ' ');
+    line += "[" + std::to_string(i) + "] " + ToUtf8(part.ContentType().empty() ? u"(no type)" : part.ContentType());
+    if (auto* text = dynamic_cast<TMailText*>(&part)) {
+      line += ", text, " + std::to_string(text->Body().Count()) + " lines";
+    } else if (auto* attachment = dynamic_cast<TMailAttachment*>(&part)) {
+      const AttachmentData data = ReadAttachmentData(*attachment);
+      line += ", attachment";
+      if (!part.FileName().empty()) line += " \"" + ToUtf8(part.FileName()) + "\"";
+      line += ", " + std::to_string(data.size) + " bytes";
+    }
+    std::printf("%s\n", line.c_str());
+  }
+  std::printf("Body:    %d lines\n\n", message.Body().Count());
+}
+
+}  // namespace
+
+int RunInspectCommand(const Arguments& arguments) {
+  bool asJson = false;
+  std::vector<std::string> files;
+  bool optionsEnded = false;
+  for (const auto& argument : arguments) {
+    if (!optionsEnded && (argument == "--help" || argument == "-h")) {
+      std::fputs(kInspectUsage, stdout);
+      return 0;
+    }
+    if (!optionsEnded && argument == "--json") {
+      asJson = true;
+    } else if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+      std::fprintf(stderr, "ostrel-cli inspect: unknown option '%s'\n\n%s", argument.c_str(), kInspectUsage);
+      return 2;
+    } else {
+      files.push_back(argument);
+    }
+  }
+  if (files.empty()) {
+    std::fputs(kInspectUsage, stderr);
+    return 2;
+  }
+
+  int status = 0;
+  JsonWriter json;
+  if (asJson && files.size() > 1) json.BeginArray();
+  for (const auto& file : files) {
+    TMailMessage message;
+    std::string error;
+    bool failed = false;
+    try {
+      message.LoadFromFile(file, false);
+    } catch (const std::exception& exception) {
+      error = exception.what();
+      failed = true;
+      status = 1;
+    }
+    if (asJson) {
+      WriteMessageJson(json, file, message, failed ? &error : nullptr);
+    } else {
+      PrintMessageText(file, message, failed ? &error : nullptr);
+      if (failed) std::fprintf(stderr, "ostrel-cli inspect: %s: %s\n", file.c_str(), error.c_str());
+    }
+  }
+  if (asJson) {
+    if (files.size() > 1) json.EndArray();
+    std::printf("%s\n", json.Text().c_str());
+  }
+  return status;
+}
+
+}  // namespace ostrel::cli
