@@ -1,36 +1,89 @@
 #include "mail/coders/decoder.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
+#include "mail/charsets/text_encoding.h"
 #include "mail/model/text_functions.h"
 
 namespace ostrel::mail {
 
-void TMailDecoder::DecodeBegin(TMailStream* destination) { FStream = destination; }
+namespace {
+// Output is handed to the destination once this much has been collected.
+constexpr std::size_t kOutputBlock = 64 * 1024;
+}  // namespace
 
-void TMailDecoder::DecodeEnd() { FStream = nullptr; }
+void TMailDecoder::DecodeBegin(TMailStream* destination) {
+  FBlockLength = 0;
+  FStream = destination;
+}
+
+void TMailDecoder::DecodeEnd() {
+  Flush();
+  FStream = nullptr;
+}
+
+void TMailDecoder::Flush() {
+  if (FBlockLength == 0) return;
+  const std::size_t length = FBlockLength;
+  FBlockLength = 0;
+  if (FStream != nullptr) FStream->Write(FBlock.get(), length);
+}
+
+std::uint8_t* TMailDecoder::ReserveOutput(std::size_t count) {
+  if (FBlockLength + count > FBlockCapacity) {
+    Flush();
+    if (count > FBlockCapacity) {
+      FBlockCapacity = std::max(count, kOutputBlock);
+      FBlock = std::make_unique_for_overwrite<std::uint8_t[]>(FBlockCapacity);
+    }
+  }
+  return FBlock.get() + FBlockLength;
+}
+
+void TMailDecoder::CommitOutput(std::size_t count) {
+  if (FStream == nullptr) return;
+  FBlockLength += count;
+  if (FBlockLength >= kOutputBlock) Flush();
+}
+
+void TMailDecoder::Output(const std::uint8_t* data, std::size_t length) {
+  if (FStream == nullptr || length == 0) return;
+  if (length >= kOutputBlock) {
+    Flush();
+    FStream->Write(data, length);
+    return;
+  }
+  std::memcpy(ReserveOutput(length), data, length);
+  CommitOutput(length);
+}
 
 void TMailDecoder::Decode(std::u16string_view text) {
-  const std::string bytes = Narrow8Bit(text);
-  Decode(bytes);
+  FInputScratch.clear();
+  AppendNarrowed8Bit(FInputScratch, text);
+  Decode(reinterpret_cast<const std::uint8_t*>(FInputScratch.data()), FInputScratch.size());
 }
 
 void TMailDecoder::Decode(TMailStream& source, std::int64_t count) {
-  std::string buffer;
   if (count < 0) {
     const std::int64_t remaining = source.Size() - source.Position();
-    buffer.resize(remaining > 0 ? static_cast<std::size_t>(remaining) : 0);
-  } else {
-    buffer.resize(static_cast<std::size_t>(count));
+    count = remaining > 0 ? remaining : 0;
   }
+  FInputScratch.resize(static_cast<std::size_t>(count));
   std::size_t got = 0;
-  while (got < buffer.size()) {
-    const std::size_t n = source.Read(buffer.data() + got, buffer.size() - got);
+  while (got < FInputScratch.size()) {
+    const std::size_t n = source.Read(FInputScratch.data() + got, FInputScratch.size() - got);
     if (n == 0) break;
     got += n;
   }
-  buffer.resize(got);
-  Decode(buffer);
+  FInputScratch.resize(got);
+  Decode(reinterpret_cast<const std::uint8_t*>(FInputScratch.data()), FInputScratch.size());
+}
+
+std::u16string DecodedBytesToString(std::string_view bytes, const IMailTextEncoding* encoding) {
+  if (encoding == nullptr) return Widen8Bit(bytes);
+  return encoding->GetString(bytes);
 }
 
 }  // namespace ostrel::mail

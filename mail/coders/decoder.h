@@ -3,14 +3,20 @@
 //   DecodeBegin(destination); Decode(...) any number of times; DecodeEnd();
 // Output is appended to the destination stream; without a destination the input is consumed and
 // nothing is written. Decoders are lenient: no input is rejected (BinHex framing excepted).
+//
+// Output is collected in a block owned by the decoder and written to the destination in large
+// pieces: the destination holds all decoded bytes after DecodeEnd (or after Flush), not
+// necessarily after each Decode call. A decoder destroyed without DecodeEnd drops what it holds.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "mail/model/mail_types.h"
 #include "mail/model/stream.h"
+#include "mail/model/text_functions.h"
 
 namespace ostrel::mail {
 
@@ -18,9 +24,14 @@ class IMailTextEncoding;
 
 class TMailDecoder {
  public:
+  TMailDecoder() = default;
   virtual ~TMailDecoder() = default;
+  TMailDecoder(const TMailDecoder&) = delete;
+  TMailDecoder& operator=(const TMailDecoder&) = delete;
 
+  // Starts a cycle. Output still held from an unfinished earlier cycle is dropped.
   virtual void DecodeBegin(TMailStream* destination);
+  // Decodes what is pending, writes all held output to the destination and forgets it.
   virtual void DecodeEnd();
   // Decodes `length` bytes of encoded input.
   virtual void Decode(const std::uint8_t* data, std::size_t length) = 0;
@@ -33,13 +44,25 @@ class TMailDecoder {
   // At most `count` bytes from the stream's current position; all of them when `count` is -1.
   void Decode(TMailStream& source, std::int64_t count = -1);
 
+  // Writes the output held so far to the destination.
+  void Flush();
+
  protected:
-  // Appends decoded bytes to the destination, if there is one.
-  void Output(const std::uint8_t* data, std::size_t length) {
-    if (FStream != nullptr && length > 0) FStream->Write(data, length);
-  }
+  // Room for `count` more output bytes; valid until the next call of ReserveOutput or Output.
+  std::uint8_t* ReserveOutput(std::size_t count);
+  // Keeps `count` bytes written at the position ReserveOutput returned. Without a destination
+  // they are dropped.
+  void CommitOutput(std::size_t count);
+  // Appends decoded bytes to the output.
+  void Output(const std::uint8_t* data, std::size_t length);
 
   TMailStream* FStream = nullptr;
+
+ private:
+  std::unique_ptr<std::uint8_t[]> FBlock;
+  std::size_t FBlockCapacity = 0;
+  std::size_t FBlockLength = 0;
+  std::string FInputScratch;  // text and stream input converted to bytes, reused between calls
 };
 
 // Class-level conveniences: run one whole cycle of a decoder class over `input`.
@@ -61,6 +84,22 @@ TMailBytes DecodeBytes(std::string_view input) {
   TMailMemoryStream output;
   DecodeStream<Decoder>(input, output);
   return TMailBytes(output.Data().begin(), output.Data().end());
+}
+
+// The decoded bytes as text in `encoding`; nullptr means the 8-bit encoding (each byte becomes
+// the character of the same code).
+std::u16string DecodedBytesToString(std::string_view bytes, const IMailTextEncoding* encoding);
+
+template <class Decoder>
+std::u16string DecodeString(std::string_view input, const IMailTextEncoding* encoding = nullptr) {
+  TMailMemoryStream output;
+  DecodeStream<Decoder>(input, output);
+  return DecodedBytesToString(output.Data(), encoding);
+}
+
+template <class Decoder>
+std::u16string DecodeString(std::u16string_view input, const IMailTextEncoding* encoding = nullptr) {
+  return DecodeString<Decoder>(std::string_view(Narrow8Bit(input)), encoding);
 }
 
 }  // namespace ostrel::mail
