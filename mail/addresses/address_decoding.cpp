@@ -12,6 +12,9 @@ void DecodeAddressName(TMailEMailAddressItem& item) {
 void DecodeAddressList(std::u16string_view text, TMailEMailAddressList& list) {
   list.SetEMailAddresses(text);
   for (auto& item : list) DecodeAddressName(item);
+  // A name such as "\"\"x" decodes to nothing; an item left without address and name is dropped like
+  // every other empty entry.
+  list.DeleteEmptyItems();
 }
 
 }  // namespace ostrel::mail

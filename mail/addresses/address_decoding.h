@@ -12,7 +12,8 @@ namespace ostrel::mail {
 // Name becomes StripOuterQuotes(DecodeHeaderWords(Name)).
 void DecodeAddressName(TMailEMailAddressItem& item);
 
-// Reads `text` into `list` (replacing its items) and decodes every display name.
+// Reads `text` into `list` (replacing its items) and decodes every display name; items left with
+// neither address nor name are dropped.
 void DecodeAddressList(std::u16string_view text, TMailEMailAddressList& list);
 
 }  // namespace ostrel::mail

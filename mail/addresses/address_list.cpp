@@ -26,6 +26,10 @@ std::u16string TMailEMailAddressList::EMailAddresses() const {
   return result;
 }
 
+void TMailEMailAddressList::DeleteEmptyItems() {
+  std::erase_if(FItems, [](const TMailEMailAddressItem& item) { return item.Address().empty() && item.Name().empty(); });
+}
+
 void TMailEMailAddressList::FillTStrings(TMailStringList& strings) const {
   for (const auto& item : FItems) strings.Add(item.Text());
 }

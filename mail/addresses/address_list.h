@@ -20,6 +20,8 @@ class TMailEMailAddressList {
   TMailEMailAddressItem& Add() { return FItems.emplace_back(); }
   void Delete(int index) { FItems.erase(FItems.begin() + index); }
   void Clear() { FItems.clear(); }
+  // Removes every item whose address and name are both empty, keeping the order of the others.
+  void DeleteEmptyItems();
 
   // The Text of every item joined with ", ". Setting it empties the list and reads a whole address
   // header value into it: commas inside quotes or comments do not split, a group ("name: a, b;") gives

@@ -59,10 +59,11 @@ struct AddressScanner {
       case u'(': {
         const bool outermost = commentDepth == 0;
         ++commentDepth;
-        if (k > 0) {
+        // Only text outside every comment is kept; the text of an outer comment never reaches the address.
+        if (k > 0 && outermost) {
           if (inAddress)
             address += TrimView(before);
-          else if (outermost)
+          else
             name += before;
         }
         Drop(k + 1);
@@ -101,8 +102,10 @@ struct AddressScanner {
           name += rest;
           return false;
         }
+        // Blanks between "<" and the local part are not part of the address.
+        address += inAddress ? TrimView(before) : before;
+        address += u'@';
         inAddress = true;
-        address += rest.substr(0, k + 1);
         Drop(k + 1);
         break;
       case u'.':
