@@ -1,0 +1,18 @@
+#pragma once
+// Which address the update notice's link opens. The download address comes from the network, so
+// only a well-formed http or https URL is handed to the desktop; anything else (another scheme, a
+// local file, a malformed text, the empty text) opens the maker's home page instead.
+
+#include <string>
+#include <string_view>
+
+namespace ostrel::service {
+
+// The maker's home page over plain http: "http://" + host + "/".
+std::u16string HomePageAddress(std::u16string_view host);
+
+// `downloadUrl` when it is an absolute http or https URL with a host and no blanks or control
+// characters; otherwise `homePage`.
+std::u16string DownloadAddressToOpen(std::u16string_view downloadUrl, std::u16string_view homePage);
+
+}  // namespace ostrel::service
