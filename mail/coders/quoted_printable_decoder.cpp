@@ -1,5 +1,6 @@
 #include "mail/coders/quoted_printable_decoder.h"
 
+#include <array>
 #include <cstring>
 
 namespace ostrel::mail {
@@ -9,13 +10,17 @@ namespace {
 bool IsLineBreak(std::uint8_t ch) { return ch == '\r' || ch == '\n'; }
 bool IsBlank(std::uint8_t ch) { return ch == ' ' || ch == '\t'; }
 
-// The value of a hexadecimal digit, or -1.
-int HexValue(std::uint8_t ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  return -1;
-}
+// The value of each byte as a hexadecimal digit (either case), or -1.
+constexpr auto kHexValues = [] {
+  std::array<std::int8_t, 256> values{};
+  values.fill(-1);
+  for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<std::int8_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    values['A' + i] = static_cast<std::int8_t>(10 + i);
+    values['a' + i] = static_cast<std::int8_t>(10 + i);
+  }
+  return values;
+}();
 
 }  // namespace
 
@@ -43,18 +48,16 @@ void TMailDecoderQuotedPrintable::Decode(const std::uint8_t* data, std::size_t l
   std::uint8_t* o = out;
   std::size_t pos = 0;
   while (pos < n) {
-    const void* found = std::memchr(in + pos, '=', n - pos);
-    const std::size_t equals = found != nullptr ? static_cast<const std::uint8_t*>(found) - in : n;
-    std::memcpy(o, in + pos, equals - pos);
-    o += equals - pos;
-    if (equals >= n) break;
-    pos = equals + 1;
+    // Escapes are close together in typical text, so a plain copy loop beats memchr here.
+    while (pos < n && in[pos] != '=') *o++ = in[pos++];
+    if (pos >= n) break;
+    ++pos;
     if (pos >= n) break;  // a final "=" is dropped
 
     int value = 0;
     int digits = 0;
     while (digits < 2 && pos < n) {
-      const int digit = HexValue(in[pos]);
+      const int digit = kHexValues[in[pos]];
       if (digit < 0) break;
       value = value * 16 + digit;
       ++digits;
