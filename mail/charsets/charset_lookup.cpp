@@ -1,8 +1,72 @@
 #include "mail/charsets/charset_lookup.h"
 
+#include <mutex>
+#include <unordered_map>
+
+#include "mail/charsets/mbcs_encoding.h"
+#include "mail/headers/header_params.h"
+#include "mail/model/exceptions.h"
+
 namespace ostrel::mail {
 
-// First form: every charset reads as 8-bit until the charset table is in place.
-IMailTextEncodingPtr EncodingForCharset(std::u16string_view) { return Encoding8Bit(); }
+namespace {
+
+// Code-page encodings by code page; a null entry remembers a code page that cannot be converted.
+// Lookups run for every text part and every encoded word, so converters are opened only once.
+class CodePageCache {
+ public:
+  IMailTextEncodingPtr Get(int codePage) {
+    std::lock_guard lock(FMutex);
+    auto found = FEncodings.find(codePage);
+    if (found == FEncodings.end()) {
+      IMailTextEncodingPtr encoding;
+      try {
+        encoding = std::make_shared<TMailMBCSEncoding>(codePage);
+      } catch (const EMailException&) {
+      }
+      found = FEncodings.emplace(codePage, std::move(encoding)).first;
+    }
+    if (!found->second) throw EMailException("Invalid codepage (" + std::to_string(codePage) + ")");
+    return found->second;
+  }
+
+ private:
+  std::mutex FMutex;
+  std::unordered_map<int, IMailTextEncodingPtr> FEncodings;
+};
+
+CodePageCache& Cache() {
+  static CodePageCache cache;
+  return cache;
+}
+
+}  // namespace
+
+IMailTextEncodingPtr EncodingForCodePage(int codePage) {
+  switch (codePage) {
+    case 1200: return EncodingUTF16LittleEndian();
+    case 1201: return EncodingUTF16BigEndian();
+    case 20127: return EncodingASCII();
+    case 65000: return EncodingUTF7();
+    case 65001: return EncodingUTF8();
+    default: return Cache().Get(codePage);
+  }
+}
+
+IMailTextEncodingPtr EncodingForCharset(std::u16string_view charset) {
+  if (charset.empty()) return Encoding8Bit();
+  try {
+    if (const int codePage = CodePageForCharset(charset); codePage != 0) {
+      if (IMailTextEncodingPtr encoding = EncodingForCodePage(codePage)) return encoding;
+    }
+  } catch (...) {
+    // A code page the system cannot convert reads as 8-bit text.
+  }
+  return Encoding8Bit();
+}
+
+IMailTextEncodingPtr EncodingForContentType(std::u16string_view contentType, TMailHeaderQuotingType quoteType) {
+  return EncodingForCharset(HeaderParamValue(contentType, u"charset", quoteType));
+}
 
 }  // namespace ostrel::mail
