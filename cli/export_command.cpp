@@ -1,13 +1,119 @@
-#include <cstdio>
+// ostrel-cli export: converts message files as "Export All" does, into one folder.
 
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/core/exports.h"
+#include "app/core/file_scan.h"
 #include "cli/commands.h"
+#include "cli/message_paths.h"
+#include "cli/progress.h"
 
 namespace ostrel::cli {
 
-// Converting arrives with the message texts and exports of the core.
-int RunExportCommand(const Arguments&) {
-  std::fputs("ostrel-cli export: not available in this build\n", stderr);
+namespace {
+
+constexpr const char* kExportUsage =
+    "Usage: ostrel-cli export html|text|original|attachments|all --out DIR PATH...\n"
+    "\n"
+    "Converts message files into the folder DIR (created when missing), as \"Export All\" does:\n"
+    "  html         NAME.html with the HTML text of each message (empty when it has none)\n"
+    "  text         NAME.txt with the plain text\n"
+    "  original     NAME.txt with the original as text (text parts, body and header lines)\n"
+    "  attachments  every named attachment under its own name\n"
+    "  all          html, text and attachments, reading each message once\n"
+    "NAME is the message file's name without its extension. Existing files are never replaced:\n"
+    "a taken name becomes \"NAME (2).html\", \"NAME (3).html\" and so on.\n"
+    "A PATH that is a folder is searched for .eml, .msg, .mbs and .hotmail files, subfolders\n"
+    "included; any other PATH is read as a message file whatever its extension.\n"
+    "\n"
+    "A message that cannot be read or a file that cannot be written is reported on stderr and the\n"
+    "export goes on. Progress is shown on stderr when it is a terminal.\n"
+    "Exit status: 0 when everything was exported, 1 when something failed, 2 for a usage error.\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "ostrel-cli export: %s\n\n%s", message.c_str(), kExportUsage);
   return 2;
+}
+
+bool KindsOf(const std::string& name, unsigned& kinds) {
+  if (name == "html") kinds = core::ekHtml;
+  else if (name == "text") kinds = core::ekText;
+  else if (name == "original") kinds = core::ekOriginal;
+  else if (name == "attachments") kinds = core::ekAttachments;
+  else if (name == "all") kinds = core::ekHtml | core::ekText | core::ekAttachments;
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+int RunExportCommand(const Arguments& arguments) {
+  std::string kindName;
+  std::string outFolder;
+  bool haveOut = false;
+  std::vector<std::string> paths;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (!optionsEnded && (argument == "--help" || argument == "-h")) {
+      std::fputs(kExportUsage, stdout);
+      return 0;
+    }
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && argument == "--out") {
+      if (i + 1 >= arguments.size()) return UsageError("--out needs a folder");
+      outFolder = arguments[++i];
+      haveOut = true;
+    } else if (!optionsEnded && argument.rfind("--out=", 0) == 0) {
+      outFolder = argument.substr(6);
+      haveOut = true;
+    } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+      return UsageError("unknown option '" + argument + "'");
+    } else if (kindName.empty()) {
+      kindName = argument;
+    } else {
+      paths.push_back(argument);
+    }
+  }
+  unsigned kinds = 0;
+  if (kindName.empty()) return UsageError("what to export is missing");
+  if (!KindsOf(kindName, kinds)) return UsageError("unknown export '" + kindName + "'");
+  if (!haveOut || outFolder.empty()) return UsageError("--out DIR is missing");
+  if (paths.empty()) return UsageError("no PATH given");
+
+  std::error_code error;
+  std::filesystem::create_directories(outFolder, error);
+  if (!std::filesystem::is_directory(outFolder)) {
+    std::fprintf(stderr, "ostrel-cli export: cannot use the folder %s: %s\n", outFolder.c_str(),
+                 error ? error.message().c_str() : "not a folder");
+    return 1;
+  }
+
+  const std::vector<std::filesystem::path> messageFiles = CollectMessagePaths(paths);
+  TProgress progress("export", messageFiles.size());
+  std::uint64_t bytesDone = 0;
+  std::size_t failed = 0;
+  core::TExportOptions options;
+  options.onMessage = [&](std::size_t index, const std::filesystem::path& messageFile) {
+    progress.Update(index, bytesDone);
+    const std::int64_t size = core::FileSizeOf(messageFile);
+    if (size > 0) bytesDone += static_cast<std::uint64_t>(size);
+  };
+  options.onFailure = [&](const core::TFileFailure& failure) {
+    progress.Clear();
+    std::fprintf(stderr, "ostrel-cli export: %s\n", failure.text.c_str());
+    ++failed;
+    return true;
+  };
+  core::ExportMessages(messageFiles, outFolder, kinds, options);
+  progress.Finish(messageFiles.size(), bytesDone);
+  return failed == 0 ? 0 : 1;
 }
 
 }  // namespace ostrel::cli

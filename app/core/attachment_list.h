@@ -1,0 +1,36 @@
+#pragma once
+// The "Attachments" list of a message: its named attachments in collection order. A named
+// attachment is an attachment part whose FileName, with blanks and control characters trimmed at
+// both ends, is not empty; its caption is the untrimmed FileName. List positions count named
+// attachments only.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "mail/model/message.h"
+#include "mail/model/message_part.h"
+
+namespace ostrel::core {
+
+bool IsNamedAttachment(const mail::TMailMessagePart& part);
+
+struct TNamedAttachment {
+  std::u16string caption;
+  mail::TMailAttachment* attachment;
+};
+// The named attachments of a loaded message; the pointers live as long as the message.
+std::vector<TNamedAttachment> NamedAttachments(const mail::TMailMessage& message);
+std::vector<std::u16string> NamedAttachmentCaptions(const mail::TMailMessage& message);
+
+// Loads `path` and appends the caption of each named attachment to `list`. When the number of
+// entries in `list` minus 1 equals `PendingAttachIndex` right after an entry is added, that
+// attachment's data is written to `PendingAttachFile` (an existing file is replaced): this is how
+// one attachment is saved. -1 saves nothing. A failed save raises EFileFailure naming the target
+// and the reason; `list` then holds the entries added so far. A message that cannot be read raises
+// the reader's error.
+void ReadEMLFileAttachments(const std::filesystem::path& path, std::vector<std::u16string>& list,
+                            int PendingAttachIndex = -1, const std::filesystem::path& PendingAttachFile = {});
+std::vector<std::u16string> ReadEMLFileAttachments(const std::filesystem::path& path);
+
+}  // namespace ostrel::core

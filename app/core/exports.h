@@ -1,0 +1,66 @@
+#pragma once
+// The exports: one message's attachments, or every message of a list, into a folder. Output files
+// never replace an existing entry: each name goes through NextFreeFileName and the file is created
+// exclusively (a name taken meanwhile, or held by a folder, moves on to the next variant). Text
+// files have the form of text_file.h; attachment names are made safe with SafeAttachmentFileName.
+//
+// Failures: each message that cannot be read and each output file that cannot be written is handed
+// to TExportOptions::onFailure, which decides whether the run goes on with the next file. Without a
+// handler the first failure raises EFileFailure and ends the run; files written before stay.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "app/core/file_failure.h"
+
+namespace ostrel::core {
+
+// What an export writes per message; kinds combine.
+enum TExportKind : unsigned {
+  ekHtml = 1,         // base name + ".html": the HTML text
+  ekText = 2,         // base name + ".txt": the plain text
+  ekOriginal = 4,     // base name + ".txt": the original as text
+  ekAttachments = 8,  // every named attachment under its (safe) caption
+};
+
+struct TExportOptions {
+  // Called before each message of a batch, with its position in the list. The window moves its
+  // selection here during an attachment export; ostrel-cli shows progress.
+  std::function<void(std::size_t index, const std::filesystem::path& messageFile)> onMessage;
+  TFailureHandler onFailure;
+};
+
+struct TExportResult {
+  std::vector<std::filesystem::path> written;  // in the order written
+  std::vector<TFileFailure> failures;          // those the handler was given
+  bool completed = true;                       // false when the handler ended the run
+};
+
+// Saves the attachment at list position `AttachIndex` (named attachments only, as the "Attachments"
+// list counts them) of `EmlFile` into `SaveFile`, replacing an existing file. Gives false when the
+// message has no attachment at that position (nothing is written). Raises the reader's error for a
+// message that cannot be read and EFileFailure for a file that cannot be written.
+bool SaveAttachment(int AttachIndex, const std::filesystem::path& SaveFile, const std::filesystem::path& EmlFile);
+
+// Saves every named attachment of `emlFile` into the folder `klasor`, reading the message once.
+TExportResult SaveAttachmentsToFolder(const std::filesystem::path& klasor, const std::filesystem::path& emlFile,
+                                      const TExportOptions& options = {});
+
+// Exports every file of `messageFiles`, in list order, into `folder`: per message the kinds in
+// `kinds` (TExportKind bits), in the order html, text, original, attachments, from one load. A
+// message without the wanted text gives an empty file; none is skipped.
+TExportResult ExportMessages(const std::vector<std::filesystem::path>& messageFiles,
+                             const std::filesystem::path& folder, unsigned kinds, const TExportOptions& options = {});
+
+TExportResult SaveAllHtml(const std::vector<std::filesystem::path>& messageFiles,
+                          const std::filesystem::path& foldername, const TExportOptions& options = {});
+TExportResult SaveAllText(const std::vector<std::filesystem::path>& messageFiles,
+                          const std::filesystem::path& foldername, const TExportOptions& options = {});
+TExportResult SaveAllOriginal(const std::vector<std::filesystem::path>& messageFiles,
+                              const std::filesystem::path& foldername, const TExportOptions& options = {});
+TExportResult SaveAllAttachmentsToFolder(const std::vector<std::filesystem::path>& messageFiles,
+                                         const std::filesystem::path& klasor, const TExportOptions& options = {});
+
+}  // namespace ostrel::core

@@ -1,0 +1,112 @@
+#include "app/core/message_texts.h"
+
+#include <string_view>
+
+#include "app/core/attachment_list.h"
+#include "mail/headers/media_types.h"
+#include "mail/model/message_part.h"
+
+namespace ostrel::core {
+
+namespace {
+
+using mail::TMailMessage;
+using mail::TMailStringList;
+using mail::TMailText;
+
+void AppendLines(std::u16string& out, const TMailStringList& lines) {
+  for (const auto& line : lines) {
+    out += line;
+    out += u"\r\n";
+  }
+}
+
+std::u16string LinesText(const TMailStringList& lines) {
+  std::u16string text;
+  std::size_t size = 0;
+  for (const auto& line : lines) size += line.size() + 2;
+  text.reserve(size);
+  AppendLines(text, lines);
+  return text;
+}
+
+std::u16string FirstTextOfType(const TMailMessage& message, std::u16string_view mediaType) {
+  const auto& parts = message.MessageParts();
+  for (int i = 0; i < parts.Count(); ++i) {
+    const auto* text = dynamic_cast<const TMailText*>(&parts[i]);
+    if (text == nullptr || text->Body().Empty()) continue;
+    if (!mail::HeaderHasMediaType(text->ContentType(), mediaType)) continue;
+    return LinesText(text->Body());
+  }
+  // A multipart message's content type is multipart/..., so its preamble is never taken here.
+  if (mail::HeaderHasMediaType(message.ContentType(), mediaType)) return LinesText(message.Body());
+  return {};
+}
+
+}  // namespace
+
+std::unique_ptr<TMailMessage> LoadMessageFile(const std::filesystem::path& path) {
+  auto message = std::make_unique<TMailMessage>();
+  message->LoadFromFile(path.native(), false);
+  return message;
+}
+
+std::u16string MessageHtmlText(const TMailMessage& message) { return FirstTextOfType(message, u"text/html"); }
+
+std::u16string MessagePlainText(const TMailMessage& message) { return FirstTextOfType(message, u"text/plain"); }
+
+void CollectTextBodies(const TMailMessage& message, TTextList& list) {
+  const auto& parts = message.MessageParts();
+  for (int i = 0; i < parts.Count(); ++i)
+    if (const auto* text = dynamic_cast<const TMailText*>(&parts[i])) list.push_back(LinesText(text->Body()));
+}
+
+std::u16string MessageOriginalText(const TMailMessage& message) {
+  TTextList bodies;
+  if (message.MessageParts().Count() > 0) CollectTextBodies(message, bodies);
+  std::size_t size = 0;
+  for (const auto& body : bodies) size += body.size() + 2;
+  for (const auto& line : message.Body()) size += line.size() + 2;
+  for (const auto& line : message.Headers()) size += line.size() + 2;
+  std::u16string original;
+  original.reserve(size);
+  for (const auto& body : bodies) {
+    original += body;
+    original += u"\r\n";
+  }
+  AppendLines(original, message.Body());
+  AppendLines(original, message.Headers());
+  return original;
+}
+
+TTextList MessagePartTypes(const TMailMessage& message) {
+  TTextList types;
+  const auto& parts = message.MessageParts();
+  types.reserve(static_cast<std::size_t>(parts.Count()));
+  for (int i = 0; i < parts.Count(); ++i) types.push_back(parts[i].ContentType());
+  return types;
+}
+
+std::u16string ReadEMLFileHTML(const std::filesystem::path& path) { return MessageHtmlText(*LoadMessageFile(path)); }
+
+std::u16string ReadEMLFileText(const std::filesystem::path& path) { return MessagePlainText(*LoadMessageFile(path)); }
+
+std::u16string ReadEMLFileOriginal(const std::filesystem::path& path) {
+  return MessageOriginalText(*LoadMessageFile(path));
+}
+
+TTextList ReadEMLFileParts(const std::filesystem::path& path) { return MessagePartTypes(*LoadMessageFile(path)); }
+
+TMessageViews MessageViews(const TMailMessage& message) {
+  TMessageViews views;
+  views.html = MessageHtmlText(message);
+  views.text = MessagePlainText(message);
+  views.original = MessageOriginalText(message);
+  views.parts = MessagePartTypes(message);
+  views.attachments = NamedAttachmentCaptions(message);
+  return views;
+}
+
+TMessageViews ReadEMLFileViews(const std::filesystem::path& path) { return MessageViews(*LoadMessageFile(path)); }
+
+}  // namespace ostrel::core

@@ -1,0 +1,42 @@
+#pragma once
+// The search of the file list: which message files' original as text contains a text. Every file is
+// read afresh; nothing is indexed.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/core/file_failure.h"
+
+namespace ostrel::core {
+
+// Whether the search text, trimmed (characters of code 32 or less at both ends), occurs in
+// `original` with every character compared exactly. An empty search text never occurs.
+bool OriginalContains(std::u16string_view original, std::u16string_view searchText);
+
+// "Not found!", "Found in 1 file!", "Found in <n> files!".
+std::u16string SearchReport(std::size_t hitCount);
+
+struct TSearchOptions {
+  // Called before each file with its position in the list.
+  std::function<void(std::size_t index, const std::filesystem::path& messageFile)> onMessage;
+  // A file that cannot be read: true goes on with the next file, false ends the search. Without a
+  // handler the reader's error ends the search (raised as EFileFailure naming the file).
+  TFailureHandler onFailure;
+};
+
+struct TSearchResult {
+  std::vector<std::size_t> hits;  // positions in the list of the matching files, ascending
+  std::vector<TFileFailure> failures;
+  std::u16string report;          // SearchReport(hits.size())
+  bool completed = true;          // false when the handler ended the search (report then empty)
+};
+
+// Reads ReadEMLFileOriginal of each file in list order and marks those that contain the text.
+TSearchResult SearchFiles(const std::vector<std::filesystem::path>& messageFiles, std::u16string_view searchText,
+                          const TSearchOptions& options = {});
+
+}  // namespace ostrel::core

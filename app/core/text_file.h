@@ -1,0 +1,23 @@
+#pragma once
+// The form of the exported text files: the text split into lines at CR LF, CR or LF, every line
+// followed by CR LF, in UTF-8 without a byte-order mark. An empty text gives an empty file.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace ostrel::core {
+
+// The bytes of that form. A text that does not end with a line break gets one; unpaired surrogates
+// become U+FFFD.
+std::string TextFileBytes(std::u16string_view text);
+
+// Writes `text` in that form to `file`, creating it or replacing its content. Raises EFileFailure
+// naming the file and the reason.
+void WriteTextFile(const std::filesystem::path& file, std::u16string_view text);
+
+// Creates `file` as a new file with `bytes`. Gives 0, EEXIST when an entry of that name exists
+// (nothing changed), or another errno value (a file it created is removed again).
+int WriteNewFile(const std::filesystem::path& file, std::string_view bytes);
+
+}  // namespace ostrel::core
