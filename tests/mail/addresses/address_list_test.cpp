@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "mail/addresses/email_address.h"
-#include "mail/charsets/encoded_words.h"
 #include "mail/model/string_list.h"
 #include "mail/model/text_functions.h"
 
@@ -68,7 +67,6 @@ TEST(TMailEMailAddressList, EMailAddressesJoinsTextForms) {
 }
 
 TEST(TMailEMailAddressList, DecodesEncodedDisplayNames) {
-  if (DecodeHeaderWords(u"=?us-ascii?Q?a?=") != u"a") GTEST_SKIP() << "encoded-word decoding not in place yet";
   TMailEMailAddressList list;
   DecodeAddressList(u"=?iso-8859-1?Q?J=F6rg?= <j@x.de>, =?us-ascii?Q?=22Smith=2C_Jo=22?= <jo@x.de>", list);
   ASSERT_EQ(list.Count(), 2);
