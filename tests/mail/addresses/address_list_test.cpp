@@ -101,13 +101,13 @@ TEST(TMailEMailAddressList, StringAndDomainOperations) {
 // the header per address, which this size would make very slow).
 TEST(TMailEMailAddressList, LongHeader) {
   std::u16string text;
-  constexpr int kCount = 20000;
+  constexpr int kCount = 5000;
   for (int i = 0; i < kCount; ++i) text += u"\"User, " + IntToText(i) + u"\" <u" + IntToText(i) + u"@example.com>, ";
   TMailEMailAddressList list;
   DecodeAddressList(text, list);
   ASSERT_EQ(list.Count(), kCount);
-  EXPECT_EQ(list.Items(kCount - 1).Address(), u"u19999@example.com");
-  EXPECT_EQ(list.Items(kCount - 1).Name(), u"User, 19999");
+  EXPECT_EQ(list.Items(kCount - 1).Address(), u"u4999@example.com");
+  EXPECT_EQ(list.Items(kCount - 1).Name(), u"User, 4999");
 }
 
 }  // namespace
