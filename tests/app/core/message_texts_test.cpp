@@ -1,0 +1,134 @@
+#include "app/core/message_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/core/attachment_list.h"
+#include "app/core/file_failure.h"
+#include "mail/model/exceptions.h"
+#include "mail/model/text_functions.h"
+#include "tests/support/test_support.h"
+
+namespace ostrel::core {
+namespace {
+
+using mail::FromUtf8;
+
+std::filesystem::path Fixture(const char* name) { return test::TestDataPath(std::string("core/") + name); }
+
+struct TextsCase {
+  const char* name;
+  const char* file;
+  const char* html;  // UTF-8
+  const char* text;
+  std::vector<std::u16string> attachments;
+};
+
+TEST(MessageTexts, HtmlTextAndAttachmentsOfFixtures) {
+  const TextsCase kCases[] = {
+      {"multipart: empty html part passed over, TEXT/HTML and format=flowed taken", "multipart.eml",
+       "<html><body><p>Figures for the quarter</p></body></html>\r\n",
+       "Figures for the quarter: \xE2\x82\xAC 1,204.\r\nNorth is up.\r\n",
+       {u"report.pdf", u"report.pdf"}},
+      {"single-part html keeps its text in Body", "single_html.eml",
+       "<html><body>\r\n<p>Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen</p>\r\n</body></html>\r\n", "", {}},
+      {"message without MIME is plain text, in-body uuencode listed", "plain_uue.eml", "",
+       "Hi Hana,\r\n\r\nhere are the notes.\r\n\r\nCheers, Tomas\r\n", {u"notes.txt"}},
+      {"preamble of a multipart message is never the text", "preamble_only.eml", "", "", {u"scan.pdf"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const auto path = Fixture(c.file);
+    EXPECT_EQ(ReadEMLFileHTML(path), FromUtf8(c.html));
+    EXPECT_EQ(ReadEMLFileText(path), FromUtf8(c.text));
+    EXPECT_EQ(ReadEMLFileAttachments(path), c.attachments);
+  }
+}
+
+TEST(MessageTexts, PartsListEveryPartUnfiltered) {
+  const TTextList expected = {u"multipart/alternative; boundary=\"inner\"",
+                              u"text/html",
+                              u"text/plain; format=flowed",
+                              u"TEXT/HTML",
+                              u"application/pdf",
+                              u"application/octet-stream",
+                              u"application/pdf"};
+  EXPECT_EQ(ReadEMLFileParts(Fixture("multipart.eml")), expected);
+  EXPECT_TRUE(ReadEMLFileParts(Fixture("single_html.eml")).empty());
+}
+
+TEST(MessageTexts, OriginalIsPartTextsThenBodyThenHeaders) {
+  const std::u16string expected =
+      u"\r\n"                      // the multipart/alternative container: no lines
+      u"\r\n"                      // the empty text/html part
+      u"Figures for the quarter: \u20AC 1,204.\r\nNorth is up.\r\n\r\n"
+      u"<html><body><p>Figures for the quarter</p></body></html>\r\n\r\n"
+      u"This is a multi-part message in MIME format.\r\n"
+      u"From: Ada Lind <ada@example.com>\r\n"
+      u"To: Bob Hale <bob@example.com>\r\n"
+      u"Subject: Quarterly figures\r\n"
+      u"Date: Tue, 14 Nov 2023 09:30:00 +0100\r\n"
+      u"MIME-Version: 1.0\r\n"
+      u"Content-Type: multipart/mixed; boundary=\"outer\"\r\n";
+  EXPECT_EQ(ReadEMLFileOriginal(Fixture("multipart.eml")), expected);
+
+  // Without parts: Body lines, then header lines.
+  const std::u16string original = ReadEMLFileOriginal(Fixture("single_html.eml"));
+  EXPECT_EQ(original.rfind(u"<html><body>\r\n", 0), 0u);
+  EXPECT_NE(original.find(u"</body></html>\r\nFrom: News <news@example.com>\r\n"), std::u16string::npos);
+}
+
+TEST(MessageTexts, ViewsFromOneLoadEqualTheSingleFunctions) {
+  for (const char* file : {"multipart.eml", "single_html.eml", "plain_uue.eml", "preamble_only.eml"}) {
+    SCOPED_TRACE(file);
+    const auto path = Fixture(file);
+    const TMessageViews views = ReadEMLFileViews(path);
+    EXPECT_EQ(views.html, ReadEMLFileHTML(path));
+    EXPECT_EQ(views.text, ReadEMLFileText(path));
+    EXPECT_EQ(views.original, ReadEMLFileOriginal(path));
+    EXPECT_EQ(views.parts, ReadEMLFileParts(path));
+    EXPECT_EQ(views.attachments, ReadEMLFileAttachments(path));
+  }
+}
+
+TEST(MessageTexts, MissingFileRaisesTheReadersError) {
+  const auto path = Fixture("no-such-message.eml");
+  try {
+    ReadEMLFileText(path);
+    FAIL() << "no error";
+  } catch (const mail::EMailMessageCannotLoad& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot load message from file " + path.string());
+  }
+  std::vector<std::u16string> list;
+  EXPECT_THROW(ReadEMLFileAttachments(path, list), mail::EMailMessageCannotLoad);
+  EXPECT_TRUE(list.empty());
+}
+
+TEST(ReadEMLFileAttachments, PendingSaveWritesThePositionOfNamedAttachments) {
+  test::ScratchFolder scratch;
+  const auto target = scratch.Path() / "second.pdf";
+  test::WriteFileBytes(target, "old content that is longer than the attachment");
+  std::vector<std::u16string> list;
+  // Position 1 is the second "report.pdf": the blank-named attachment between them does not count.
+  ReadEMLFileAttachments(Fixture("multipart.eml"), list, 1, target);
+  EXPECT_EQ(list, (std::vector<std::u16string>{u"report.pdf", u"report.pdf"}));
+  EXPECT_EQ(test::ReadFileBytes(target), "%PDF-1.5\nsecond\n");
+}
+
+TEST(ReadEMLFileAttachments, FailedPendingSaveNamesTheTargetAndKeepsTheEntriesSoFar) {
+  test::ScratchFolder scratch;
+  const auto target = scratch.Path() / "missing-folder" / "a.pdf";
+  std::vector<std::u16string> list;
+  try {
+    ReadEMLFileAttachments(Fixture("multipart.eml"), list, 0, target);
+    FAIL() << "no error";
+  } catch (const EFileFailure& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot write " + target.string() + ": No such file or directory");
+  }
+  EXPECT_EQ(list, (std::vector<std::u16string>{u"report.pdf"}));
+}
+
+}  // namespace
+}  // namespace ostrel::core
