@@ -66,10 +66,8 @@ void TMailDecoder::Decode(std::u16string_view text) {
 }
 
 void TMailDecoder::Decode(TMailStream& source, std::int64_t count) {
-  if (count < 0) {
-    const std::int64_t remaining = source.Size() - source.Position();
-    count = remaining > 0 ? remaining : 0;
-  }
+  const std::int64_t remaining = std::max<std::int64_t>(source.Size() - source.Position(), 0);
+  if (count < 0 || count > remaining) count = remaining;
   FInputScratch.resize(static_cast<std::size_t>(count));
   std::size_t got = 0;
   while (got < FInputScratch.size()) {
