@@ -234,6 +234,7 @@ std::unique_ptr<TMailMessageDecoder> TMailMessageDecoderMIME::ReadBody(TMailStre
   const bool keepCarriageReturn = unixBinary && !decoder;
 
   std::string binHexText;
+  std::string lineWithBreak;
   bool firstDataLine = true;
   std::string firstLineStorage;
   try {
@@ -283,11 +284,9 @@ std::unique_ptr<TMailMessageDecoder> TMailMessageDecoderMIME::ReadBody(TMailStre
         firstDataLine = false;
       } else if (isQuotedPrintable) {
         // The line and its CR LF in one call, so a soft break at the end of a line joins the next.
-        std::string withBreak;
-        withBreak.reserve(line.size() + 2);
-        withBreak.append(line);
-        withBreak.append("\r\n");
-        decoder->Decode(withBreak);
+        lineWithBreak.assign(line);
+        lineWithBreak.append("\r\n");
+        decoder->Decode(lineWithBreak);
       } else if (isBinHex) {
         binHexText.append(line);
       } else if (!line.empty()) {
