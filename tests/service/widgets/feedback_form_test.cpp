@@ -1,0 +1,197 @@
+#include "service/widgets/feedback_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdlib>
+#include <optional>
+
+#include "tests/service/test_web_server.h"
+
+namespace ostrel::service {
+namespace {
+
+using test::TTestWebServer;
+using TFields = std::vector<std::pair<std::string, std::string>>;
+
+struct TShownMessage {
+  QMessageBox::Icon Icon;
+  QString Caption;
+  QString Text;
+};
+
+class FeedbackFormTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<TFeedbackForm> MakeForm(std::u16string host) {
+    auto form = std::make_unique<TFeedbackForm>(
+        TFeedbackFormInfo{u"Ostrel", u"Brimlow - Ostrel", u"1.3", TFeedbackService{std::move(host), 3000, ""}});
+    form->SetMessageHandler([this](QMessageBox::Icon icon, const QString& caption, const QString& text) {
+      messages.push_back({icon, caption, text});
+    });
+    form->show();
+    return form;
+  }
+
+  static QWidget* Child(TFeedbackForm& form, const char* name) { return form.findChild<QWidget*>(name); }
+
+  TTestWebServer server;
+  std::vector<TShownMessage> messages;
+};
+
+TEST_F(FeedbackFormTest, Texts) {
+  auto form = MakeForm(server.Host());
+  EXPECT_EQ(form->windowTitle(), "Ostrel feedback");
+  EXPECT_EQ(form->size(), QSize(525, 326));
+  EXPECT_EQ(form->findChild<QLabel*>("Label1")->text(), "We would really appreciate your feedback.");
+  EXPECT_EQ(form->findChild<QLabel*>("Label2")->text(), "What did you like or dislike?");
+  EXPECT_EQ(form->findChild<QLabel*>("Label3")->text(), "Include my e-mail:");
+  EXPECT_EQ(form->findChild<QPushButton*>("BitBtn1")->text(), "Send");
+  EXPECT_EQ(form->findChild<QLabel*>("Panel4Caption")->text(), "I like it!");
+  EXPECT_EQ(form->findChild<QLabel*>("Panel5Caption")->text(), "I dislike it!");
+}
+
+TEST_F(FeedbackFormTest, ChoicePanels) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<const char*, Qt::MouseButton>> presses;
+    bool like;
+    bool dislike;
+  } cases[] = {
+      {"like", {{"Panel4", Qt::LeftButton}}, true, false},
+      {"like through its picture", {{"Image1", Qt::LeftButton}}, true, false},
+      {"like twice clears it", {{"Panel4", Qt::LeftButton}, {"Image1", Qt::LeftButton}}, false, false},
+      {"dislike moves the choice", {{"Panel4", Qt::LeftButton}, {"Panel5", Qt::LeftButton}}, false, true},
+      {"like moves it back", {{"Image2", Qt::LeftButton}, {"Panel4Caption", Qt::LeftButton}}, true, false},
+      {"right button does nothing", {{"Panel4", Qt::RightButton}, {"Panel5", Qt::MiddleButton}}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto form = MakeForm(server.Host());
+    for (const auto& [name, button] : c.presses) QTest::mousePress(Child(*form, name), button);
+    EXPECT_EQ(form->LikeSelected(), c.like);
+    EXPECT_EQ(form->DislikeSelected(), c.dislike);
+    const QPalette::ColorRole expected = c.like ? QPalette::Highlight : QPalette::Button;
+    EXPECT_EQ(Child(*form, "Panel4")->palette().color(QPalette::Window), form->palette().color(expected));
+  }
+}
+
+TEST_F(FeedbackFormTest, Send) {
+  const QString failure = "Something went wrong. Your feedback could not be delivered.\n\nPlease try again later.";
+  const struct {
+    const char* name;
+    const char* choice;  // panel to press first, or null
+    QString comment;
+    QString email;
+    const char* reply;
+    bool serverDown;
+    std::optional<TFields> sent;
+    std::optional<QString> message;  // text of the message shown, if any
+    const char* focus;               // where the focus goes when nothing is sent
+    bool closed;
+  } cases[] = {
+      {"blank comment sends nothing", "Panel4", " \n\t \n ", "", "OK", false, std::nullopt, std::nullopt, "Memo1",
+       false},
+      {"invalid e-mail", nullptr, "Nice", "user@localhost", "OK", false, std::nullopt, "Invalid e-mail address!",
+       "Edit1", false},
+      {"received, e-mail trimmed", "Panel4", "  Great tool \n", " me@example.com ", "OK\r\n", false,
+       TFields{{"cmd", "feedback"},
+               {"appname", "Brimlow - Ostrel"},
+               {"version", "1.3"},
+               {"feedback", "I like it!\rGreat tool"},
+               {"email", "me@example.com"}},
+       "Your feedback is received.\n\nThank you!", nullptr, true},
+      {"no e-mail field, lower-case ok is a failure", "Panel5", "Too slow", "", "ok", false,
+       TFields{{"cmd", "feedback"},
+               {"appname", "Brimlow - Ostrel"},
+               {"version", "1.3"},
+               {"feedback", "I dislike it!\rToo slow"}},
+       failure, nullptr, false},
+      {"service unreachable", nullptr, "Hello", "", "OK", true, std::nullopt, failure, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTestWebServer web;
+    web.SetReply(c.reply);
+    messages.clear();
+    auto form = MakeForm(c.serverDown ? u"127.0.0.1:1" : web.Host());
+    if (c.choice) QTest::mousePress(Child(*form, c.choice), Qt::LeftButton);
+    form->findChild<QPlainTextEdit*>("Memo1")->setPlainText(c.comment);
+    form->findChild<QLineEdit*>("Edit1")->setText(c.email);
+    form->findChild<QPushButton*>("BitBtn1")->setFocus();
+    QTest::mouseClick(form->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+
+    const auto requests = web.Requests();
+    if (c.sent) {
+      ASSERT_EQ(requests.size(), 1u);
+      EXPECT_EQ(requests[0].Path, "/php/feedback.php");
+      EXPECT_EQ(requests[0].Form(), *c.sent);
+    } else {
+      EXPECT_TRUE(requests.empty());
+    }
+    if (c.message) {
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0].Text, *c.message);
+      const bool success = c.closed;
+      EXPECT_EQ(messages[0].Caption, success ? "Success" : "Failure");
+      EXPECT_EQ(messages[0].Icon, success ? QMessageBox::Information : QMessageBox::Critical);
+    } else {
+      EXPECT_TRUE(messages.empty());
+    }
+    if (c.focus) {
+      EXPECT_EQ(form->focusWidget(), Child(*form, c.focus));
+    }
+    EXPECT_EQ(form->isVisible(), !c.closed);
+    if (c.closed) {
+      EXPECT_EQ(form->result(), QDialog::Accepted);
+    } else {
+      EXPECT_EQ(form->findChild<QPlainTextEdit*>("Memo1")->toPlainText(), c.comment) << "entries kept";
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "busy cursor restored";
+  }
+}
+
+TEST_F(FeedbackFormTest, LengthLimits) {
+  auto form = MakeForm(server.Host());
+  auto* memo = form->findChild<QPlainTextEdit*>("Memo1");
+  memo->insertPlainText(QString(9990, 'a'));
+  memo->insertPlainText(QString(50, 'b'));
+  EXPECT_EQ(memo->toPlainText(), QString(9990, 'a') + QString(10, 'b'));
+  memo->insertPlainText("c");
+  EXPECT_EQ(memo->toPlainText().size(), TFeedbackForm::kCommentMaxLength);
+
+  auto* email = form->findChild<QLineEdit*>("Edit1");
+  email->setText(QString(150, 'x'));
+  EXPECT_EQ(email->text().size(), TFeedbackForm::kEmailMaxLength);
+}
+
+TEST_F(FeedbackFormTest, EscapeCloses) {
+  for (const char* name : {"Memo1", "Edit1", "BitBtn1"}) {
+    SCOPED_TRACE(name);
+    auto form = MakeForm(server.Host());
+    QApplication::setActiveWindow(form.get());
+    QWidget* target = Child(*form, name);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+  }
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(FeedbackFormTest, Screenshot) {
+  auto form = MakeForm(server.Host());
+  QTest::mousePress(Child(*form, "Panel4"), Qt::LeftButton);
+  form->findChild<QPlainTextEdit*>("Memo1")->setPlainText("Opens every .eml file I have thrown at it.\nThanks!");
+  form->findChild<QLineEdit*>("Edit1")->setText("reader@example.com");
+  if (const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR"))
+    form->grab().save(QString::fromLocal8Bit(folder) + "/feedback_form.png");
+}
+
+}  // namespace
+}  // namespace ostrel::service
