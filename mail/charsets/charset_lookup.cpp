@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "mail/charsets/iso2022jp_encoding.h"
 #include "mail/charsets/mbcs_encoding.h"
 #include "mail/headers/header_params.h"
 #include "mail/model/exceptions.h"
@@ -21,7 +22,7 @@ class CodePageCache {
     if (found == FEncodings.end()) {
       IMailTextEncodingPtr encoding;
       try {
-        encoding = std::make_shared<TMailMBCSEncoding>(codePage);
+        encoding = Create(codePage);
       } catch (const EMailException&) {
       }
       found = FEncodings.emplace(codePage, std::move(encoding)).first;
@@ -31,6 +32,11 @@ class CodePageCache {
   }
 
  private:
+  static IMailTextEncodingPtr Create(int codePage) {
+    if (codePage == 50220 || codePage == 50221) return std::make_shared<TMailISO2022JPEncoding>(codePage);
+    return std::make_shared<TMailMBCSEncoding>(codePage);
+  }
+
   std::mutex FMutex;
   std::unordered_map<int, IMailTextEncodingPtr> FEncodings;
 };

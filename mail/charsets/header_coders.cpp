@@ -1,6 +1,7 @@
 #include "mail/charsets/header_coders.h"
 
 #include "mail/charsets/charset_lookup.h"
+#include "mail/charsets/shift_jis.h"
 #include "mail/model/text_functions.h"
 
 namespace ostrel::mail {
@@ -29,31 +30,6 @@ namespace {
 
 constexpr char kEscape = '\x1B';
 
-// JIS X 0208 row/cell bytes to Shift_JIS bytes.
-void JisToShiftJis(unsigned first, unsigned second, unsigned& lead, unsigned& trail) {
-  lead = (((first + 1) >> 1) + (first <= 0x5E ? 0x70 : 0xB0)) & 0xFF;
-  if (first & 1) trail = second + (second < 0x60 ? 0x1F : 0x20);
-  else trail = second + 0x7E;
-  trail &= 0xFF;
-}
-
-// The inverse of JisToShiftJis for a valid Shift_JIS pair.
-void ShiftJisToJis(unsigned lead, unsigned trail, unsigned& first, unsigned& second) {
-  unsigned row = lead - (lead <= 0x9F ? 0x70 : 0xB0);
-  row <<= 1;
-  if (trail < 0x9F) {
-    --row;
-    second = trail - (trail >= 0x80 ? 0x20 : 0x1F);
-  } else {
-    second = trail - 0x7E;
-  }
-  first = row & 0xFF;
-  second &= 0xFF;
-}
-
-bool IsShiftJisLead(unsigned c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF); }
-bool IsShiftJisTrail(unsigned c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
-
 }  // namespace
 
 std::u16string TMailHeaderCoder2022JP::Decode(std::u16string_view, std::string_view data) const {
@@ -70,7 +46,8 @@ std::u16string TMailHeaderCoder2022JP::Decode(std::u16string_view, std::string_v
     }
     if (twoByte && i + 1 < data.size() && data[i + 1] != kEscape) {
       unsigned lead = 0, trail = 0;
-      JisToShiftJis(static_cast<unsigned char>(data[i]), static_cast<unsigned char>(data[i + 1]), lead, trail);
+      detail::JisToShiftJis(static_cast<unsigned char>(data[i]), static_cast<unsigned char>(data[i + 1]), lead,
+                            trail);
       text += static_cast<char16_t>(lead);
       text += static_cast<char16_t>(trail);
       i += 2;
@@ -88,15 +65,15 @@ std::string TMailHeaderCoder2022JP::Encode(std::u16string_view, std::u16string_v
   bool twoByte = false;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const unsigned lead = static_cast<unsigned char>(bytes[i]);
-    const bool pair = IsShiftJisLead(lead) && i + 1 < bytes.size() &&
-                      IsShiftJisTrail(static_cast<unsigned char>(bytes[i + 1]));
+    const bool pair = lead <= 0xEF && detail::IsShiftJisLead(lead) && i + 1 < bytes.size() &&
+                      detail::IsShiftJisTrail(static_cast<unsigned char>(bytes[i + 1]));
     if (pair != twoByte) {
       out += pair ? "\x1B$B" : "\x1B(B";
       twoByte = pair;
     }
     if (pair) {
       unsigned first = 0, second = 0;
-      ShiftJisToJis(lead, static_cast<unsigned char>(bytes[++i]), first, second);
+      detail::ShiftJisToJis(lead, static_cast<unsigned char>(bytes[++i]), first, second);
       out += static_cast<char>(first);
       out += static_cast<char>(second);
     } else {

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "mail/charsets/charset_lookup.h"
 #include "mail/charsets/code_pages.h"
@@ -113,6 +117,9 @@ struct ConversionCase {
 // Bytes in a charset and the text they read as.
 const ConversionCase kConversions[] = {
     {"ISO-2022-JP", "ISO-2022-JP", "\x1b\x24\x42\x46\x7c\x4b\x5c\x38\x6c\x1b\x28\x42", "日本語"},
+    {"ISO-2022-JP Windows extensions", "iso-2022-jp", "\x1b$B-b-j\x1b(B", "№㈱"},
+    {"ISO-2022-JP-2 character sets", "ISO-2022-JP", "a\x1b$(CGQ\x1b(B", "a한"},
+    {"ISO-2022-JP JIS-Roman and SO/SI katakana", "ISO-2022-JP", "\x1b(Jx\x0e\x31\x0fy", "xｱy"},
     {"csISO2022JP", "csISO2022JP", "\x1b\x24\x42\x46\x7c\x1b\x28\x49\x31\x1b\x28\x42", "日ｱ"},
     {"Shift_JIS", "Shift_JIS", "\x93\xfa\x96\x7b\x8c\xea", "日本語"},
     {"shift_jis NEC row 13", "shift_jis", "\x87\x40", "①"},
@@ -168,16 +175,20 @@ TEST(EncodingForCharset, SampleConversions) {
   }
 }
 
+// Rows whose text is written back in another (equally valid) form, or cannot be written back.
+bool WritesOtherBytes(std::string_view name) {
+  for (const char* other : {"us-ascii high byte", "ISO-2022-JP-2 character sets",
+                            "ISO-2022-JP JIS-Roman and SO/SI katakana", "UTF-7", "big5 box drawing"})
+    if (name == other) return true;
+  return false;
+}
+
 TEST(EncodingForCharset, RoundTripsThroughBytes) {
   for (const auto& c : kConversions) {
     const std::u16string charset = u16(c.charset);
-    const std::string name = c.name;
-    if (CodePageForCharset(charset) == 0 || name == "us-ascii high byte" || name == "csISO2022JP" ||
-        name == "UTF-7" || name == "big5 box drawing")
-      continue;  // 8-bit, lossy, or written in another (equally valid) form
+    if (CodePageForCharset(charset) == 0 || WritesOtherBytes(c.name)) continue;  // 8-bit rows too
     SCOPED_TRACE(c.name);
-    const IMailTextEncodingPtr encoding = EncodingForCharset(charset);
-    EXPECT_EQ(encoding->GetBytes(FromUtf8(c.text)), c.bytes);
+    EXPECT_EQ(EncodingForCharset(charset)->GetBytes(FromUtf8(c.text)), c.bytes);
   }
 }
 
@@ -206,6 +217,45 @@ TEST(CodePages, EveryMappedCodePageConverts) {
     EXPECT_EQ(EncodingForCharset(u16(name)), Encoding8Bit()) << name;
   }
   std::printf("code pages without a converter: %s\n", list.c_str());
+}
+
+// Random bytes and random text (lone surrogates included) through every converter: nothing
+// raises, and the output stays within the encoding's size bounds.
+TEST(CodePages, RandomInputNeverFails) {
+  std::mt19937 random(20240501);
+  std::string bytes(3000, '\0');
+  std::u16string text(1000, u'\0');
+  for (auto& b : bytes) b = static_cast<char>(random() & 0xFF);
+  for (auto& c : text) c = static_cast<char16_t>(random() % 3 == 0 ? 0xD800 + random() % 0x800 : random() & 0xFFFF);
+  for (const auto& info : CodePageInfos()) {
+    SCOPED_TRACE(info.CodePage);
+    const IMailTextEncodingPtr encoding = EncodingForCodePage(info.CodePage);
+    std::u16string decoded;
+    ASSERT_NO_THROW(decoded = encoding->GetString(bytes));
+    EXPECT_FALSE(decoded.empty());
+    EXPECT_LE(decoded.size(), encoding->GetMaxCharCount(bytes.size()));
+    std::string encoded;
+    ASSERT_NO_THROW(encoded = encoding->GetBytes(text));
+    EXPECT_LE(encoded.size(), encoding->GetMaxByteCount(text.size()));
+  }
+}
+
+// Converters are shared; threads converting at once must each get their own correct result.
+TEST(CodePages, SharedConvertersWorkFromSeveralThreads) {
+  const IMailTextEncodingPtr sjis = EncodingForCharset(u"shift_jis");
+  const IMailTextEncodingPtr jis = EncodingForCharset(u"iso-2022-jp");
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) {
+        if (sjis->GetString("\x93\xfa\x96\x7b") != u"\u65E5\u672C") ++failures;
+        if (jis->GetBytes(u"a\u65E5") != "a\x1b$BF|\x1b(B") ++failures;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures, 0);
 }
 
 TEST(TMailMBCSEncoding, Properties) {

@@ -54,6 +54,8 @@ const HeaderCase kHeaders[] = {
     {"Q equals near the end is literal", "=?utf-8?q?a=4?=", "a=4"},
     {"Q bad hex pair is a space", "=?utf-8?q?a=ZZb?=", "a b"},
     {"ISO-2022-JP word", "=?ISO-2022-JP?B?GyRCRnxLXDhsGyhC?=", "日本語"},
+    {"ISO-2022-JP word with Windows extensions", "=?iso-2022-jp?B?GyRCJygnJS1iGyhCNDEgGyRCJ2AnZBsoQiAyOC4wOS4yMDE2?=",
+     "ЖД№41 от 28.09.2016"},
     {"Shift_JIS word", "=?Shift_JIS?B?k/qWe4zq?=", "日本語"},
     {"GB2312 word", "=?gb2312?B?1tDOxA==?=", "中文"},
     {"Big5 word", "=?big5?Q?=A4=A4=A4=E5?=", "中文"},
