@@ -34,6 +34,7 @@ TSearchResult SearchFiles(const std::vector<std::filesystem::path>& messageFiles
       const bool goOn = ReportFailure(options.onFailure, failure);
       result.failures.push_back(failure);
       if (!goOn) {
+        result.done = i;
         result.completed = false;
         return result;
       }
@@ -41,6 +42,7 @@ TSearchResult SearchFiles(const std::vector<std::filesystem::path>& messageFiles
     }
     if (OriginalContains(original, needle)) result.hits.push_back(i);
   }
+  result.done = messageFiles.size();
   result.report = SearchReport(result.hits.size());
   return result;
 }

@@ -30,6 +30,8 @@ struct TSearchOptions {
 
 struct TSearchResult {
   std::vector<std::size_t> hits;  // positions in the list of the matching files, ascending
+  // Files whose mark is decided: all of them, or the position of the file that ended the search.
+  std::size_t done = 0;
   std::vector<TFileFailure> failures;
   std::u16string report;          // SearchReport(hits.size())
   bool completed = true;          // false when the handler ended the search (report then empty)

@@ -12,22 +12,24 @@ namespace ostrel::core {
 
 namespace {
 
-void AppendUtf8(std::string& out, char32_t code) {
+// Writes the UTF-8 form of `code` at `out` and gives the position after it.
+char* PutUtf8(char* out, char32_t code) {
   if (code < 0x80) {
-    out += static_cast<char>(code);
+    *out++ = static_cast<char>(code);
   } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    *out++ = static_cast<char>(0xC0 | (code >> 6));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
   } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    *out++ = static_cast<char>(0xE0 | (code >> 12));
+    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    *out++ = static_cast<char>(0xF0 | (code >> 18));
+    *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
   }
+  return out;
 }
 
 // Writes all of `bytes` to an open handle; 0 or errno.
@@ -52,33 +54,41 @@ int WriteAndClose(int handle, std::string_view bytes) {
 }  // namespace
 
 std::string TextFileBytes(std::u16string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size() + text.size() / 8 + 2);
+  // Every 16-bit unit gives at most 3 bytes (a pair of them 4; a lone LF 2), plus a final CR LF.
+  std::string bytes(text.size() * 3 + 2, '\0');
+  char* out = bytes.data();
   const std::size_t size = text.size();
   for (std::size_t i = 0; i < size; ++i) {
     const char16_t c = text[i];
-    if (c == u'\r' || c == u'\n') {
-      bytes += "\r\n";
+    if (c >= 0x20 && c < 0x80) {
+      *out++ = static_cast<char>(c);
+    } else if (c == u'\r' || c == u'\n') {
+      *out++ = '\r';
+      *out++ = '\n';
       if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') ++i;
-    } else if (c < 0x80) {
-      bytes += static_cast<char>(c);
     } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      AppendUtf8(bytes, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
+      out = PutUtf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
-      AppendUtf8(bytes, 0xFFFD);
+      out = PutUtf8(out, 0xFFFD);
     } else {
-      AppendUtf8(bytes, c);
+      out = PutUtf8(out, c);
     }
   }
-  if (!text.empty() && text.back() != u'\r' && text.back() != u'\n') bytes += "\r\n";
+  if (!text.empty() && text.back() != u'\r' && text.back() != u'\n') {
+    *out++ = '\r';
+    *out++ = '\n';
+  }
+  bytes.resize(static_cast<std::size_t>(out - bytes.data()));
   return bytes;
 }
 
-void WriteTextFile(const std::filesystem::path& file, std::u16string_view text) {
+void WriteTextFile(const std::filesystem::path& file, std::u16string_view text, bool byteOrderMark) {
   const int handle = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (handle < 0) throw EFileFailure(WriteFailure({}, file, std::strerror(errno)));
-  const int error = WriteAndClose(handle, TextFileBytes(text));
+  std::string bytes = TextFileBytes(text);
+  if (byteOrderMark) bytes.insert(0, "\xEF\xBB\xBF");
+  const int error = WriteAndClose(handle, bytes);
   if (error != 0) throw EFileFailure(WriteFailure({}, file, std::strerror(error)));
 }
 

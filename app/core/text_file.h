@@ -12,9 +12,10 @@ namespace ostrel::core {
 // become U+FFFD.
 std::string TextFileBytes(std::u16string_view text);
 
-// Writes `text` in that form to `file`, creating it or replacing its content. Raises EFileFailure
-// naming the file and the reason.
-void WriteTextFile(const std::filesystem::path& file, std::u16string_view text);
+// Writes `text` in that form to `file`, creating it or replacing its content; with
+// `byteOrderMark` the UTF-8 byte-order mark comes first (as "temp.html" of the preview wants).
+// Raises EFileFailure naming the file and the reason.
+void WriteTextFile(const std::filesystem::path& file, std::u16string_view text, bool byteOrderMark = false);
 
 // Creates `file` as a new file with `bytes`. Gives 0, EEXIST when an entry of that name exists
 // (nothing changed), or another errno value (a file it created is removed again).

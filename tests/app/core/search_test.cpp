@@ -70,12 +70,14 @@ TEST(SearchFiles, UnreadableFile) {
   options.onFailure = [](const TFileFailure&) { return true; };
   TSearchResult result = SearchFiles(files, u"Quarterly", options);
   EXPECT_EQ(result.hits, (std::vector<std::size_t>{0, 2}));
+  EXPECT_EQ(result.done, 3u);
   ASSERT_EQ(result.failures.size(), 1u);
   EXPECT_EQ(result.failures[0].text, "Cannot load message from file " + missing.string());
 
   options.onFailure = [](const TFileFailure&) { return false; };
   result = SearchFiles(files, u"Quarterly", options);
   EXPECT_FALSE(result.completed);
+  EXPECT_EQ(result.done, 1u);
   EXPECT_EQ(result.hits, std::vector<std::size_t>{0});
   EXPECT_TRUE(result.report.empty());
 }

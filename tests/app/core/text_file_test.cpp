@@ -36,6 +36,8 @@ TEST(WriteTextFile, ReplacesContentAndEmptyTextGivesEmptyFile) {
   EXPECT_EQ(test::ReadFileBytes(file), "new\r\nlines\r\n");
   WriteTextFile(file, u"");
   EXPECT_EQ(test::ReadFileBytes(file), "");
+  WriteTextFile(file, u"<p>\u00FC</p>", true);
+  EXPECT_EQ(test::ReadFileBytes(file), "\xEF\xBB\xBF<p>\xC3\xBC</p>\r\n");
 }
 
 TEST(WriteTextFile, ErrorNamesTheFileAndTheReason) {
