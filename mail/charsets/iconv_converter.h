@@ -16,7 +16,7 @@ namespace ostrel::mail::detail {
 
 class TMailIconvConverter {
  public:
-  // Opens both directions, or returns nullptr when iconv knows either name not. `byteUnit` is the
+  // Opens both directions, or returns nullptr when iconv cannot open one of them. `byteUnit` is the
   // number of bytes skipped after an invalid sequence (4 for UTF-32, 2 for UTF-16, 1 otherwise) so
   // that fixed-width encodings stay in step.
   static std::unique_ptr<TMailIconvConverter> Open(const char* decodeName, const char* encodeName,

@@ -2,8 +2,9 @@
 // Text encodings: every conversion between bytes and 16-bit text runs through IMailTextEncoding.
 //
 // Encodings are immutable once created and safe to share between threads; they are handed around as
-// IMailTextEncodingPtr. The concrete classes live in ascii_encoding.h, utf16_encoding.h and
-// mbcs_encoding.h; the shared instances are returned by the functions at the end of this file.
+// IMailTextEncodingPtr. The concrete classes live in ascii_encoding.h, utf16_encoding.h,
+// mbcs_encoding.h and iso2022jp_encoding.h; the shared instances are returned by the functions at the
+// end of this file, and charset_lookup.h finds the encoding for a charset name or code page.
 
 #include <cstddef>
 #include <cstdint>
