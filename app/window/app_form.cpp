@@ -1,0 +1,442 @@
+// The main window's construction, start-up sequence, layout and menus, and the handlers that hand
+// over to other windows or to the desktop.
+
+#include "app/window/app_form.h"
+
+#include <Qsci/qscilexerhtml.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/core/data_folder.h"
+#include "app/core/settings_store.h"
+#include "app/core/web_host.h"
+#include "app/window/app_dialogs.h"
+#include "app/window/desktop_shell.h"
+#include "app/window/error_box.h"
+#include "app/window/popup_menu_below_button.h"
+#include "app/window/preview_view.h"
+#include "app/window/program_identity.h"
+#include "lang/translation.h"
+#include "mail/model/text_functions.h"
+
+// The icons live in this static library; its resources must be registered by name.
+static void InitWindowResources() { Q_INIT_RESOURCE(ostrel_window); }
+
+namespace ostrel::app {
+
+namespace {
+
+QIcon AppIcon(const char* name) { return QIcon(QStringLiteral(":/ostrel/icons/%1.png").arg(QLatin1String(name))); }
+
+QPushButton* ToolButton(QWidget* parent, const char* objectName, const QString& caption, const char* icon, int width) {
+  auto* button = new QPushButton(AppIcon(icon), caption, parent);
+  button->setObjectName(QLatin1String(objectName));
+  button->setFixedWidth(width);
+  return button;
+}
+
+QPlainTextEdit* TextPage(QWidget* parent, const char* objectName) {
+  auto* view = new QPlainTextEdit(parent);
+  view->setObjectName(QLatin1String(objectName));
+  view->setReadOnly(true);
+  view->setLineWrapMode(QPlainTextEdit::NoWrap);
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  view->setContextMenuPolicy(Qt::CustomContextMenu);
+  QFont font = view->font();
+  font.setPointSize(11);
+  view->setFont(font);
+  return view;
+}
+
+}  // namespace
+
+TAppForm::TAppForm(const TAppFormOptions& options, QWidget* parent)
+    : QMainWindow(parent), FDialogs(*options.Dialogs), FShell(*options.Shell), FArguments(options.Arguments),
+      FDataFolder(options.DataFolder) {
+  FormCreate();
+}
+
+TAppForm::~TAppForm() = default;
+
+template <class Sender, class Signal>
+void TAppForm::Bind(Sender* sender, Signal signal, void (TAppForm::*handler)()) {
+  connect(sender, signal, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+}
+
+void TAppForm::Guarded(const std::function<void()>& handler) { RunHandler(FDialogs, this, handler); }
+
+void TAppForm::FormCreate() {
+  InitWindowResources();
+  Guarded([this] {
+    const TProgramIdentity identity = ReadProgramIdentity();
+    FCompanyName = identity.CompanyName;
+    FProductName = identity.ProductName;
+    FAppVersion = QStringLiteral("%1.%2").arg(identity.MajorVersion).arg(identity.MinorVersion);
+  });
+  FAppCaption = FCompanyName + QStringLiteral(" - ") + FProductName;
+  setWindowTitle(FAppCaption);
+  setWindowIcon(AppIcon("mail-open"));
+  setAcceptDrops(true);
+
+  if (FDataFolder.isEmpty()) {
+    FDataFolder = QString::fromStdString(
+        core::ChooseDataFolder(FCompanyName.toStdString(), FProductName.toStdString()).string());
+  }
+  if (!FDataFolder.endsWith(u'/')) FDataFolder += u'/';
+
+  CreateControls();
+  CreateMenus();
+  CreatePopupMenus();
+  resize(724, 470);
+
+  // The settings store and the language; an error here shows the error box and the window starts
+  // without them.
+  Guarded([this] {
+    FSettings = std::make_unique<core::TSettingsStore>((FDataFolder + QStringLiteral("settings.ini")).toStdString());
+    lang::LoadLanguageAtStartup(mail::FromUtf8(core::LanguageFile(*FSettings)));
+  });
+
+  TimerParam = new QTimer(this);
+  TimerParam->setObjectName(QStringLiteral("TimerParam"));
+  TimerParam->setInterval(100);
+  Bind(TimerParam, &QTimer::timeout, &TAppForm::TimerParamTimer);
+  TimerParam->start();
+
+  // The update check arrives with the update notice; until then its timer is never started.
+  TimerChecker = new QTimer(this);
+  TimerChecker->setObjectName(QStringLiteral("TimerChecker"));
+  TimerChecker->setInterval(1000);
+}
+
+void TAppForm::CreateControls() {
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(4, 4, 4, 0);
+  layout->setSpacing(4);
+
+  auto* toolBar = new QHBoxLayout;
+  toolBar->setSpacing(4);
+  Button1 = ToolButton(central, "Button1", QStringLiteral("Add Files"), "add", 100);
+  Button2 = ToolButton(central, "Button2", QStringLiteral("Add Folder"), "folder_add", 100);
+  Button3 = ToolButton(central, "Button3", QStringLiteral("Export Selected"), "arrow128", 120);
+  Button4 = ToolButton(central, "Button4", QStringLiteral("Export All"), "arrow128", 120);
+  // The arrow stands on the right of the caption.
+  Button3->setLayoutDirection(Qt::RightToLeft);
+  Button4->setLayoutDirection(Qt::RightToLeft);
+  for (auto* button : {Button1, Button2, Button3, Button4}) toolBar->addWidget(button);
+  toolBar->addStretch(1);
+  layout->addLayout(toolBar);
+  Bind(Button1, &QPushButton::clicked, &TAppForm::Button1Click);
+  Bind(Button2, &QPushButton::clicked, &TAppForm::Button2Click);
+  Bind(Button3, &QPushButton::clicked, &TAppForm::Button3Click);
+  Bind(Button4, &QPushButton::clicked, &TAppForm::Button4Click);
+
+  SearchBox1 = new QLineEdit(central);
+  SearchBox1->setObjectName(QStringLiteral("searchBox"));
+  SearchBox1->setPlaceholderText(QStringLiteral("Search"));
+  QAction* searchButton = SearchBox1->addAction(AppIcon("search"), QLineEdit::TrailingPosition);
+  searchButton->setObjectName(QStringLiteral("searchButton"));
+  layout->addWidget(SearchBox1);
+  Bind(SearchBox1, &QLineEdit::returnPressed, &TAppForm::SearchBox1InvokeSearch);
+  Bind(searchButton, &QAction::triggered, &TAppForm::SearchBox1InvokeSearch);
+  connect(SearchBox1, &QLineEdit::textChanged, this,
+          [this](const QString& text) { Guarded([this, text] { SearchBox1Change(text); }); });
+
+  Splitter1 = new QSplitter(Qt::Horizontal, central);
+  Splitter1->setObjectName(QStringLiteral("splitter"));
+  Splitter1->setOpaqueResize(true);
+  Splitter1->setChildrenCollapsible(false);
+  Splitter1->installEventFilter(this);
+
+  ListView1 = new QTableWidget(0, 2, Splitter1);
+  ListView1->setObjectName(QStringLiteral("fileList"));
+  ListView1->setHorizontalHeaderLabels({QStringLiteral("File"), QStringLiteral("Size (bytes)")});
+  ListView1->setShowGrid(true);
+  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListView1->setWordWrap(false);
+  ListView1->setTextElideMode(Qt::ElideLeft);
+  ListView1->setIconSize(QSize(16, 16));
+  ListView1->verticalHeader()->hide();
+  ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 6);
+  ListView1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  ListView1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+  ListView1->horizontalHeader()->resizeSection(1, 100);
+  ListView1->horizontalHeader()->setHighlightSections(false);
+  ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  ListView1->setAcceptDrops(false);
+  connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection& selected, const QItemSelection& deselected) {
+            FileListSelectionChanged(selected, deselected);
+          });
+
+  ViewTabs = new QTabWidget(Splitter1);
+  ViewTabs->setObjectName(QStringLiteral("viewTabs"));
+  HtmlTabs = new QTabWidget(ViewTabs);
+  HtmlTabs->setObjectName(QStringLiteral("htmlTabs"));
+  HtmlTabs->setTabPosition(QTabWidget::South);
+  HtmlTabs->setDocumentMode(true);
+
+  WebBrowser1 = new TPreviewView(FShell, HtmlTabs);
+  WebBrowser1->setObjectName(QStringLiteral("previewView"));
+  WebBrowser1->setAcceptDrops(false);
+  HtmlTabs->addTab(WebBrowser1, QStringLiteral("Preview"));
+
+  SynEdit1 = new QsciScintilla(HtmlTabs);
+  SynEdit1->setObjectName(QStringLiteral("sourceEditor"));
+  SynEdit1->setUtf8(true);
+  SynEdit1->setEolMode(QsciScintilla::EolWindows);
+  auto* lexer = new QsciLexerHTML(SynEdit1);
+  lexer->setDefaultFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  for (int style = 0; style <= 127; ++style) lexer->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), style);
+  SynEdit1->setLexer(lexer);
+  SynEdit1->setMarginType(0, QsciScintilla::NumberMargin);
+  SynEdit1->setMarginWidth(0, QStringLiteral("00000"));
+  SynEdit1->setMarginLineNumbers(0, true);
+  SynEdit1->setEdgeMode(QsciScintilla::EdgeNone);
+  SynEdit1->setTabIndents(false);
+  SynEdit1->setIndentationsUseTabs(true);
+  SynEdit1->setWrapMode(QsciScintilla::WrapNone);
+  SynEdit1->setWrapVisualFlags(QsciScintilla::WrapFlagNone);
+  SynEdit1->setAcceptDrops(false);
+  HtmlTabs->addTab(SynEdit1, QStringLiteral("Source"));
+  ViewTabs->addTab(HtmlTabs, QStringLiteral("HTML"));
+
+  TextView = TextPage(ViewTabs, "textView");
+  OriginalView = TextPage(ViewTabs, "originalView");
+  ViewTabs->addTab(TextView, QStringLiteral("Text"));
+  ViewTabs->addTab(OriginalView, QStringLiteral("Original"));
+
+  PartsList = new QListWidget(ViewTabs);
+  PartsList->setObjectName(QStringLiteral("partsList"));
+  ViewTabs->addTab(PartsList, QStringLiteral("Parts"));
+
+  AttachmentsList = new QTreeWidget(ViewTabs);
+  AttachmentsList->setObjectName(QStringLiteral("attachmentsList"));
+  AttachmentsList->setColumnCount(1);
+  AttachmentsList->setHeaderLabels({QStringLiteral("Filename")});
+  AttachmentsList->setRootIsDecorated(false);
+  AttachmentsList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  AttachmentsList->setContextMenuPolicy(Qt::CustomContextMenu);
+  AttachmentsList->setAcceptDrops(false);
+  ViewTabs->addTab(AttachmentsList, QStringLiteral("Attachments"));
+
+  Splitter1->addWidget(ListView1);
+  Splitter1->addWidget(ViewTabs);
+  layout->addWidget(Splitter1, 1);
+  setCentralWidget(central);
+
+  StatusPanel = new QLabel(this);
+  StatusPanel->setObjectName(QStringLiteral("statusPanel"));
+  statusBar()->setObjectName(QStringLiteral("statusBar"));
+  statusBar()->addWidget(StatusPanel, 1);
+}
+
+QAction* TAppForm::AddAction(QMenu* menu, const QString& objectName, const QString& caption, const char* icon) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(objectName);
+  if (icon != nullptr) action->setIcon(AppIcon(icon));
+  return action;
+}
+
+void TAppForm::CreateMenus() {
+  QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("File"));
+  fileMenu->setObjectName(QStringLiteral("File1"));
+  Bind(AddAction(fileMenu, QStringLiteral("Clear1"), QStringLiteral("Clear")), &QAction::triggered, &TAppForm::Clear1Click);
+  fileMenu->addSeparator();
+  Bind(AddAction(fileMenu, QStringLiteral("AddFiles1"), QStringLiteral("Add Files"), "add"), &QAction::triggered,
+       &TAppForm::AddFiles1Click);
+  Bind(AddAction(fileMenu, QStringLiteral("AddFolder1"), QStringLiteral("Add Folder"), "folder_add"), &QAction::triggered,
+       &TAppForm::AddFolder1Click);
+  fileMenu->addSeparator();
+  Bind(AddAction(fileMenu, QStringLiteral("Exit1"), QStringLiteral("Exit"), "exit"), &QAction::triggered,
+       &TAppForm::Exit1Click);
+
+  QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("Help"));
+  helpMenu->setObjectName(QStringLiteral("Help1"));
+  QAction* onlineHelp = AddAction(helpMenu, QStringLiteral("Help2"), QStringLiteral("Online Help"), "help");
+  onlineHelp->setShortcut(QKeySequence(Qt::Key_F1));
+  Bind(onlineHelp, &QAction::triggered, &TAppForm::Help2Click);
+  helpMenu->addSeparator();
+  UpdateNotifications1 = AddAction(helpMenu, QStringLiteral("UpdateNotifications1"), QStringLiteral("Update Notifications"));
+  UpdateNotifications1->setCheckable(true);
+  UpdateNotifications1->setChecked(true);
+  UpdateNotifications1->setEnabled(false);
+  Bind(UpdateNotifications1, &QAction::triggered, &TAppForm::UpdateNotifications1Click);
+  helpMenu->addSeparator();
+  QAction* language = AddAction(helpMenu, QStringLiteral("Language1"), QStringLiteral("Language..."), "flag");
+  language->setVisible(false);
+  language->setEnabled(false);
+  Bind(language, &QAction::triggered, &TAppForm::Language1Click);
+  // The feedback and About windows are not part of this program yet: their entries stay disabled.
+  QAction* feedback = AddAction(helpMenu, QStringLiteral("SendFeedback1"), QStringLiteral("Send &Feedback..."), "feedback");
+  feedback->setEnabled(false);
+  Bind(feedback, &QAction::triggered, &TAppForm::SendFeedback1Click);
+  QAction* about = AddAction(helpMenu, QStringLiteral("About1"), QStringLiteral("&About..."), "about");
+  about->setEnabled(false);
+  Bind(about, &QAction::triggered, &TAppForm::About1Click);
+}
+
+void TAppForm::CreatePopupMenus() {
+  PopupMenuExportSelected = new QMenu(this);
+  PopupMenuExportSelected->setObjectName(QStringLiteral("PopupMenuExportSelected"));
+  Bind(AddAction(PopupMenuExportSelected, QStringLiteral("SaveHTML1"), QStringLiteral("Save HTML...")), &QAction::triggered,
+       &TAppForm::SaveHTML1Click);
+  Bind(AddAction(PopupMenuExportSelected, QStringLiteral("SaveText1"), QStringLiteral("Save Text...")), &QAction::triggered,
+       &TAppForm::SaveText1Click);
+  Bind(AddAction(PopupMenuExportSelected, QStringLiteral("SaveOriginalAsText1"), QStringLiteral("Save Original As Text...")),
+       &QAction::triggered, &TAppForm::SaveOriginalAsText1Click);
+  Bind(AddAction(PopupMenuExportSelected, QStringLiteral("SaveAttachments1"), QStringLiteral("Save Attachments...")),
+       &QAction::triggered, &TAppForm::SaveAttachments1Click);
+
+  PopupMenuExportAll = new QMenu(this);
+  PopupMenuExportAll->setObjectName(QStringLiteral("PopupMenuExportAll"));
+  Bind(AddAction(PopupMenuExportAll, QStringLiteral("MenuItem1"), QStringLiteral("Save HTML...")), &QAction::triggered,
+       &TAppForm::MenuItem1Click);
+  Bind(AddAction(PopupMenuExportAll, QStringLiteral("MenuItem2"), QStringLiteral("Save Text...")), &QAction::triggered,
+       &TAppForm::MenuItem2Click);
+  Bind(AddAction(PopupMenuExportAll, QStringLiteral("MenuItem3"), QStringLiteral("Save Original As Text...")),
+       &QAction::triggered, &TAppForm::MenuItem3Click);
+  Bind(AddAction(PopupMenuExportAll, QStringLiteral("MenuItem4"), QStringLiteral("Save Attachments...")),
+       &QAction::triggered, &TAppForm::MenuItem4Click);
+
+  PopupMenuFileList = new QMenu(this);
+  PopupMenuFileList->setObjectName(QStringLiteral("PopupMenuFileList"));
+  Bind(AddAction(PopupMenuFileList, QStringLiteral("OpenwithDefaultApplication1"), QStringLiteral("Open with Default Application")),
+       &QAction::triggered, &TAppForm::OpenwithDefaultApplication1Click);
+  Bind(AddAction(PopupMenuFileList, QStringLiteral("OpenwithNotepad1"), QStringLiteral("Open with Notepad")),
+       &QAction::triggered, &TAppForm::OpenwithNotepad1Click);
+  Bind(AddAction(PopupMenuFileList, QStringLiteral("ShowinExplorer1"), QStringLiteral("Show in Explorer")),
+       &QAction::triggered, &TAppForm::ShowinExplorer1Click);
+  PopupMenuFileList->addSeparator();
+  Bind(AddAction(PopupMenuFileList, QStringLiteral("DeleteSelected1"), QStringLiteral("Delete Selected")),
+       &QAction::triggered, &TAppForm::DeleteSelected1Click);
+  Bind(AddAction(PopupMenuFileList, QStringLiteral("DeleteAll1"), QStringLiteral("Delete All")), &QAction::triggered,
+       &TAppForm::DeleteAll1Click);
+  connect(ListView1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopupMenuFileList->popup(ListView1->viewport()->mapToGlobal(at)); });
+
+  PopupMenuText = new QMenu(this);
+  PopupMenuText->setObjectName(QStringLiteral("PopupMenuText"));
+  Bind(AddAction(PopupMenuText, QStringLiteral("Copy1"), QStringLiteral("Copy")), &QAction::triggered, &TAppForm::Copy1Click);
+  Bind(AddAction(PopupMenuText, QStringLiteral("SelectAll1"), QStringLiteral("Select All")), &QAction::triggered,
+       &TAppForm::SelectAll1Click);
+  connect(TextView, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopupMenuText->popup(TextView->viewport()->mapToGlobal(at)); });
+
+  PopupMenuOriginal = new QMenu(this);
+  PopupMenuOriginal->setObjectName(QStringLiteral("PopupMenuOriginal"));
+  Bind(AddAction(PopupMenuOriginal, QStringLiteral("Copy2"), QStringLiteral("Copy")), &QAction::triggered, &TAppForm::Copy2Click);
+  Bind(AddAction(PopupMenuOriginal, QStringLiteral("SelectAll2"), QStringLiteral("Select All")), &QAction::triggered,
+       &TAppForm::SelectAll2Click);
+  connect(OriginalView, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopupMenuOriginal->popup(OriginalView->viewport()->mapToGlobal(at)); });
+
+  PopupMenuAttachments = new QMenu(this);
+  PopupMenuAttachments->setObjectName(QStringLiteral("PopupMenuAttachments"));
+  Bind(AddAction(PopupMenuAttachments, QStringLiteral("Save1"), QStringLiteral("Save...")), &QAction::triggered,
+       &TAppForm::Save1Click);
+  Bind(AddAction(PopupMenuAttachments, QStringLiteral("SaveAll1"), QStringLiteral("Save All...")), &QAction::triggered,
+       &TAppForm::SaveAll1Click);
+  connect(AttachmentsList, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopupMenuAttachments->popup(AttachmentsList->viewport()->mapToGlobal(at)); });
+}
+
+bool TAppForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Splitter1 && event->type() == QEvent::Resize) FormResize();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TAppForm::FormResize() {
+  // Half of the width for the view pane (rounded down); the splitter moves it from there.
+  const int width = Splitter1->width() - Splitter1->handleWidth();
+  if (width <= 0) return;
+  Splitter1->setSizes({width - width / 2, width / 2});
+}
+
+void TAppForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TAppForm::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  event->acceptProposedAction();
+  Guarded([this, urls] {
+    for (const QUrl& url : urls) {
+      if (!url.isLocalFile()) continue;
+      const QString name = url.toLocalFile();
+      if (QFileInfo(name).isDir()) {
+        KlasorYukle(name);
+      } else {
+        Ekle(name);
+      }
+    }
+  });
+}
+
+void TAppForm::TimerParamTimer() {
+  TimerParam->stop();
+  for (const QString& argument : FArguments) {
+    const QFileInfo info(argument);
+    if (info.isDir()) {
+      KlasorYukle(argument);
+    } else if (info.exists()) {
+      Ekle(argument);
+    }
+  }
+}
+
+void TAppForm::Exit1Click() {
+  close();
+  QCoreApplication::quit();
+}
+
+void TAppForm::Help2Click() {
+  QString product = FProductName.toLower();
+  product.replace(u' ', u'-');
+  const QString host = FSettings ? QString::fromStdString(core::WebServiceHost(*FSettings))
+                                 : QString::fromLatin1(core::kDefaultWebServiceHost.data(),
+                                                       qsizetype(core::kDefaultWebServiceHost.size()));
+  FShell.OpenUrl(QUrl(QStringLiteral("https://%1/help/%2/").arg(host, product)));
+}
+
+// The update check, the language chooser, the feedback and the About windows are separate pieces
+// that this program does not hold yet; their entries are disabled, so these are never reached.
+void TAppForm::UpdateNotifications1Click() {}
+void TAppForm::Language1Click() {}
+void TAppForm::SendFeedback1Click() {}
+void TAppForm::About1Click() {}
+
+void TAppForm::SetLanguageFile(const QString& fileName) {
+  if (FSettings) core::SetLanguageFile(*FSettings, fileName.toStdString());
+}
+
+void TAppForm::Button3Click() { PopupMenuBelowButton(Button3, PopupMenuExportSelected); }
+void TAppForm::Button4Click() { PopupMenuBelowButton(Button4, PopupMenuExportAll); }
+
+void TAppForm::SetStatusText(const QString& text) { StatusPanel->setText(text); }
+
+}  // namespace ostrel::app

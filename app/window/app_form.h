@@ -1,0 +1,204 @@
+#pragma once
+// The main window: tool bar, search box, file list, the six message views, menus, popup menus,
+// timers and their handlers. It draws and dispatches; every text, list, export and search comes
+// from the core (core_bridge.h). Handlers run through RunHandler (error_box.h): an error shows the
+// error box and ends that handler, and the window goes on.
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QItemSelection;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+class QTreeWidget;
+class QsciScintilla;
+
+namespace ostrel::core {
+class TSettingsStore;
+}
+
+namespace ostrel::app {
+
+class IAppDialogs;
+class IDesktopShell;
+class TPreviewView;
+
+struct TAppFormOptions {
+  IAppDialogs* Dialogs = nullptr;  // required, not owned
+  IDesktopShell* Shell = nullptr;  // required, not owned
+  QStringList Arguments;           // the command-line paths that TimerParam adds
+  QString DataFolder;              // empty: chosen at start (program folder or per-user folder)
+};
+
+class TAppForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // The file-list role that holds a row's mark: "mail-open" or "tick".
+  static constexpr int RowMarkRole = Qt::UserRole + 1;
+
+  explicit TAppForm(const TAppFormOptions& options, QWidget* parent = nullptr);
+  ~TAppForm() override;
+
+  const QString& CompanyName() const { return FCompanyName; }
+  const QString& ProductName() const { return FProductName; }
+  const QString& AppCaption() const { return FAppCaption; }
+  const QString& AppVersion() const { return FAppVersion; }
+  // Always ends with "/".
+  const QString& DataFolder() const { return FDataFolder; }
+  const QString& LastFolder() const { return FLastFolder; }
+  // Null when "settings.ini" could not be opened at start.
+  core::TSettingsStore* Settings() const { return FSettings.get(); }
+
+  // Appends one row for `isim`, whatever it names.
+  void Ekle(const QString& isim);
+  // Appends a row for every supported file in the folder tree `klasor`.
+  void KlasorYukle(const QString& klasor);
+  // Empties the six message views; the file list stays.
+  void Sifirla();
+  // The first selected row in list order, or -1.
+  int SelectedRow() const;
+  QString RowPath(int row) const;
+  // Selects `row` alone and makes it the current row; the views show it.
+  void SelectOnlyRow(int row);
+  // Called by the language chooser with the chosen language file; kept in "settings.ini".
+  void SetLanguageFile(const QString& fileName);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Start-up and layout.
+  void FormCreate();
+  void CreateControls();
+  void CreateMenus();
+  void CreatePopupMenus();
+  QAction* AddAction(QMenu* menu, const QString& objectName, const QString& caption, const char* icon = nullptr);
+  template <class Sender, class Signal>
+  void Bind(Sender* sender, Signal signal, void (TAppForm::*handler)());
+  void Guarded(const std::function<void()>& handler);
+  void FormResize();
+
+  // Start-up, menus and buttons.
+  void TimerParamTimer();
+  void Exit1Click();
+  void Help2Click();
+  void UpdateNotifications1Click();
+  void Language1Click();
+  void SendFeedback1Click();
+  void About1Click();
+  void Button3Click();
+  void Button4Click();
+
+  // File list.
+  void Button1Click();
+  void Button2Click();
+  void AddFiles1Click();
+  void AddFolder1Click();
+  void Clear1Click();
+  void DeleteAll1Click();
+  void DeleteSelected1Click();
+  void OpenwithDefaultApplication1Click();
+  void OpenwithNotepad1Click();
+  void ShowinExplorer1Click();
+  void RemoveRows(const QList<int>& rowsDescending);
+  void SetRowMark(int row, const char* mark);
+  QStringList RowPaths() const;
+
+  // Message view.
+  void FileListSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+  void ListView1SelectItem(int row);
+  void ReadEMLFileHTMLSource(const QString& html);
+  void ShowBrowserPreview();
+  void FillAttachments(const QStringList& captions);
+  void Copy1Click();
+  void SelectAll1Click();
+  void Copy2Click();
+  void SelectAll2Click();
+
+  // Search.
+  void SearchBox1InvokeSearch();
+  void SearchBox1Change(const QString& text);
+
+  // Exports of the selected message.
+  enum class TTextKind { Html, Text, Original };
+  void SaveTextOfSelected(TTextKind kind);
+  void SaveHTML1Click();
+  void SaveText1Click();
+  void SaveOriginalAsText1Click();
+  void SaveAttachments1Click();
+  void Save1Click();
+  void SaveAll1Click();
+  void SaveAttachment(int attachIndex, const QString& saveFile, const QString& emlFile);
+  void SaveAttachmentsToFolder(const QString& klasor);
+  QString ChooseOneFolder();
+
+  // Exports of every row.
+  void SaveAllOfKind(TTextKind kind);
+  void MenuItem1Click();
+  void MenuItem2Click();
+  void MenuItem3Click();
+  void MenuItem4Click();
+  void SaveAllAttachmentsToFolder(const QString& klasor);
+
+  void SetStatusText(const QString& text);
+
+  IAppDialogs& FDialogs;
+  IDesktopShell& FShell;
+  QStringList FArguments;
+
+  QString FCompanyName;
+  QString FProductName;
+  QString FAppCaption;
+  QString FAppVersion;
+  QString FDataFolder;
+  QString FLastFolder;
+  std::unique_ptr<core::TSettingsStore> FSettings;
+
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPushButton* Button3 = nullptr;
+  QPushButton* Button4 = nullptr;
+  QLineEdit* SearchBox1 = nullptr;
+  QTableWidget* ListView1 = nullptr;
+  QSplitter* Splitter1 = nullptr;
+  QTabWidget* ViewTabs = nullptr;
+  QTabWidget* HtmlTabs = nullptr;
+  TPreviewView* WebBrowser1 = nullptr;
+  QsciScintilla* SynEdit1 = nullptr;
+  QPlainTextEdit* TextView = nullptr;
+  QPlainTextEdit* OriginalView = nullptr;
+  QListWidget* PartsList = nullptr;
+  QTreeWidget* AttachmentsList = nullptr;
+  QLabel* StatusPanel = nullptr;
+
+  QMenu* PopupMenuExportSelected = nullptr;
+  QMenu* PopupMenuExportAll = nullptr;
+  QMenu* PopupMenuFileList = nullptr;
+  QMenu* PopupMenuText = nullptr;
+  QMenu* PopupMenuOriginal = nullptr;
+  QMenu* PopupMenuAttachments = nullptr;
+  QAction* UpdateNotifications1 = nullptr;
+
+  QTimer* TimerParam = nullptr;
+  QTimer* TimerChecker = nullptr;
+
+  // Set while rows are removed: the selection changes that removal causes show nothing.
+  bool FRemovingRows = false;
+};
+
+}  // namespace ostrel::app

@@ -1,0 +1,60 @@
+#pragma once
+// The window's one road to the toolkit-free core: message texts, lists, exports and search, with
+// Qt strings at the edge. Nothing here produces a text itself; each function converts its arguments,
+// calls the core and converts the result. Errors of the core pass through unchanged.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace ostrel::app {
+
+// The six views of one message, read in one load.
+struct TMessageViews {
+  QStringList Attachments;  // the named attachments, list captions
+  QStringList Parts;        // one content type per part
+  QString Text;             // the plain text
+  QString Original;         // the original as text
+  QString Html;             // the HTML text
+};
+
+TMessageViews ReadMessageViews(const QString& path);
+
+QString ReadEMLFileHTML(const QString& path);
+QString ReadEMLFileText(const QString& path);
+QString ReadEMLFileOriginal(const QString& path);
+
+// The named attachments of `path`. When `pendingIndex` is a list position, that attachment is
+// written to `pendingFile` as its entry is added (an error then leaves the list at that entry;
+// `listed` receives the entries added so far either way).
+void ReadEMLFileAttachments(const QString& path, int pendingIndex, const QString& pendingFile, QStringList& listed);
+
+// A text file as the exports write it: lines with CR LF, UTF-8 without byte-order mark.
+void WriteExportTextFile(const QString& path, const QString& text);
+// "temp.html": the same lines with a byte-order mark.
+void WriteHtmlSourceFile(const QString& path, const QString& text);
+
+// The message file's name without folder and extension.
+QString ExportBaseName(const QString& path);
+// The first free variant "name (2).ext", "name (3).ext", ... of `path`.
+QString NextFreeFileName(const QString& path);
+// Saves every named attachment of `emlFile` under a free, safe name in `folder`.
+void SaveAttachmentsToFolder(const QString& folder, const QString& emlFile);
+
+enum class TBatchExportKind { Html, Text, Original };
+// Exports every path in order into `folder`; stops with the error of the first failing file.
+void SaveAllTexts(TBatchExportKind kind, const QString& folder, const QStringList& paths);
+
+// Saves the attachments of every path in order into `folder`. Before each message `showRow(row)`
+// runs (the window selects and shows the row there, reporting a file it cannot read); such a file
+// is passed over. A file that cannot be written ends the run with its error.
+void SaveAllAttachments(const QString& folder, const QStringList& paths, const std::function<void(int)>& showRow);
+
+// The search: calls `markRow(row, matched)` for each row in order and gives the number of matches.
+// A file that cannot be read ends the search with its error after the rows before it have their
+// marks. An empty or blank search text matches none.
+int SearchFiles(const QString& searchText, const QStringList& paths, const std::function<void(int, bool)>& markRow);
+// "Not found!", "Found in 1 file!", "Found in N files!".
+QString SearchReport(int hitCount);
+
+}  // namespace ostrel::app

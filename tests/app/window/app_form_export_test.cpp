@@ -1,0 +1,166 @@
+// Exports through the menus, with the dialogs answered by the test: names and bytes of the files.
+
+#include <QTimer>
+#include <filesystem>
+
+#include "tests/app/window/window_fixture.h"
+
+namespace ostrel::app::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+std::string FileBytes(const fs::path& path) { return ostrel::test::ReadFileBytes(path); }
+
+// Every line of an exported text ends with CR LF.
+bool HasOnlyCrLfLines(const std::string& bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) return false;
+    if (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> SortedNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(WindowTest, ExportSelectedTextsProposeBaseNamesAndWriteCrLfUtf8) {
+  ostrel::test::ScratchFolder out;
+  Form->Ekle(WindowData("invoice.eml"));
+  Form->Ekle(WindowData("quarterly_report.eml"));
+
+  Trigger("SaveHTML1");  // no row selected: a beep, no dialog
+  EXPECT_EQ(Dialogs.Beeps, 1);
+  EXPECT_TRUE(Dialogs.ProposedSaveNames.isEmpty());
+
+  SelectRows({1});
+  Dialogs.SaveAnswers = {Q(out.Path() / "report.html"), Q(out.Path() / "report.txt"), Q(out.Path() / "original.txt")};
+  Trigger("SaveHTML1");
+  Trigger("SaveText1");
+  Trigger("SaveOriginalAsText1");
+  EXPECT_EQ(Dialogs.ProposedSaveNames, (QStringList{QStringLiteral("quarterly_report.html"), QStringLiteral("quarterly_report.txt"),
+                                                    QStringLiteral("quarterly_report.txt")}));
+
+  const std::string html = FileBytes(out.Path() / "report.html");
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>\r\n<html>\r\n", 0), 0u);
+  EXPECT_NE(html.find("Caf\xC3\xA9 costs"), std::string::npos);
+  // The export keeps the whole text: the preview's cuts do not apply.
+  EXPECT_NE(html.find("X-UA-Compatible"), std::string::npos);
+  EXPECT_TRUE(HasOnlyCrLfLines(html));
+  EXPECT_EQ(FileBytes(out.Path() / "report.txt").rfind("Dear team, here are the figures for the quarter.\r\n", 0), 0u);
+  const std::string original = FileBytes(out.Path() / "original.txt");
+  EXPECT_NE(original.find("Subject: Quarterly report\r\n"), std::string::npos);
+  EXPECT_TRUE(HasOnlyCrLfLines(original));
+
+  // A cancelled dialog writes nothing; a message without HTML writes an empty file.
+  Trigger("SaveHTML1");
+  SelectRows({0});
+  Dialogs.SaveAnswers = {Q(out.Path() / "invoice.html")};
+  Trigger("SaveHTML1");
+  EXPECT_EQ(Dialogs.ProposedSaveNames.constLast(), QStringLiteral("invoice.html"));
+  EXPECT_EQ(FileBytes(out.Path() / "invoice.html"), "");
+  EXPECT_EQ(SortedNames(out.Path()), (std::vector<std::string>{"invoice.html", "original.txt", "report.html", "report.txt"}));
+}
+
+TEST_F(WindowTest, UnreadableSelectedFileShowsItsErrorBeforeAnyDialog) {
+  Form->Ekle(QStringLiteral("/nonexistent/gone.eml"));
+  FileList()->selectionModel()->blockSignals(true);
+  SelectRows({0});
+  FileList()->selectionModel()->blockSignals(false);
+  Trigger("SaveText1");
+  EXPECT_TRUE(Dialogs.ProposedSaveNames.isEmpty());
+  ASSERT_EQ(Dialogs.Errors.size(), 1);
+  EXPECT_TRUE(Dialogs.Errors[0].second.contains(QStringLiteral("/nonexistent/gone.eml")));
+}
+
+TEST_F(WindowTest, SaveAttachmentsWritesFreeNamesInTheChosenFolder) {
+  ostrel::test::ScratchFolder out;
+  out.Write("report.pdf", "already here");
+  Form->Ekle(WindowData("quarterly_report.eml"));
+  Form->Ekle(WindowData("two_scans.eml"));
+
+  SelectRows({0});
+  Dialogs.FolderAnswers.push_back({Q(out.Path())});
+  Trigger("SaveAttachments1");
+  EXPECT_EQ(Dialogs.FolderRequestsMultiple, QList<bool>{false});
+  EXPECT_EQ(FileBytes(out.Path() / "report.pdf"), "already here");
+  EXPECT_EQ(FileBytes(out.Path() / "report (2).pdf"), FileBytes(WindowData("attachment.pdf").toStdString()));
+  EXPECT_EQ(FileBytes(out.Path() / "figures.csv").rfind("Region,Sales\r\nNorth,1204\r\nSouth,987\r\n", 0), 0u);
+  EXPECT_EQ(Attachments(), (QStringList{QStringLiteral("report.pdf"), QStringLiteral("figures.csv")}));
+
+  // Two attachments of one message with the same name, through "Save All..." of the list's menu.
+  SelectRows({1});
+  Dialogs.FolderAnswers.push_back({Q(out.Path())});
+  Trigger("SaveAll1");
+  EXPECT_EQ(FileBytes(out.Path() / "scan.pdf"), FileBytes(WindowData("attachment.pdf").toStdString()));
+  EXPECT_EQ(FileBytes(out.Path() / "scan (2).pdf"), "second scan");
+}
+
+TEST_F(WindowTest, SaveOneAttachmentProposesItsCaption) {
+  ostrel::test::ScratchFolder out;
+  Form->Ekle(WindowData("quarterly_report.eml"));
+  Trigger("Save1");  // no attachment selected: nothing, not even a beep
+  EXPECT_TRUE(Dialogs.ProposedSaveNames.isEmpty());
+
+  SelectRows({0});
+  auto* list = Form->findChild<QTreeWidget*>(QStringLiteral("attachmentsList"));
+  list->topLevelItem(1)->setSelected(true);
+  Dialogs.SaveAnswers = {Q(out.Path() / "chosen.csv")};
+  Trigger("Save1");
+  EXPECT_EQ(Dialogs.ProposedSaveNames, QStringList{QStringLiteral("figures.csv")});
+  EXPECT_EQ(FileBytes(out.Path() / "chosen.csv").rfind("Region,Sales\r\nNorth,1204\r\n", 0), 0u);
+  EXPECT_EQ(Dialogs.Beeps, 0);
+}
+
+TEST_F(WindowTest, ExportAllWritesEveryRowWithUniqueNames) {
+  ostrel::test::ScratchFolder out;
+  for (const char* name : {"quarterly_report.eml", "invoice.eml", "quarterly_report.eml"}) Form->Ekle(WindowData(name));
+
+  Dialogs.FolderAnswers = {{Q(out.Path())}, {Q(out.Path())}, {Q(out.Path())}};
+  Trigger("MenuItem1");
+  Trigger("MenuItem2");
+  Trigger("MenuItem3");
+  EXPECT_EQ(SortedNames(out.Path()),
+            (std::vector<std::string>{"invoice (2).txt", "invoice.html", "invoice.txt", "quarterly_report (2).html",
+                                      "quarterly_report (2).txt", "quarterly_report (3).txt", "quarterly_report (4).txt",
+                                      "quarterly_report.html", "quarterly_report.txt"}));
+  EXPECT_EQ(FileBytes(out.Path() / "invoice.html"), "");
+  EXPECT_EQ(FileBytes(out.Path() / "quarterly_report.html"), FileBytes(out.Path() / "quarterly_report (2).html"));
+  EXPECT_NE(FileBytes(out.Path() / "invoice (2).txt").find("Subject: Your invoice\r\n"), std::string::npos);
+
+  Trigger("MenuItem1");  // cancelled folder dialog: nothing more
+  EXPECT_EQ(SortedNames(out.Path()).size(), 9u);
+}
+
+TEST_F(WindowTest, ExportAllAttachmentsCarriesOnPastAnUnreadableFile) {
+  ostrel::test::ScratchFolder out;
+  Form->Ekle(WindowData("quarterly_report.eml"));
+  Form->Ekle(QStringLiteral("/nonexistent/gone.eml"));
+  Form->Ekle(WindowData("two_scans.eml"));
+  Dialogs.FolderAnswers = {{Q(out.Path())}};
+  Trigger("MenuItem4");
+  ASSERT_EQ(Dialogs.Errors.size(), 1);
+  EXPECT_TRUE(Dialogs.Errors[0].second.contains(QStringLiteral("/nonexistent/gone.eml")));
+  EXPECT_EQ(SortedNames(out.Path()), (std::vector<std::string>{"figures.csv", "report.pdf", "scan (2).pdf", "scan.pdf"}));
+  EXPECT_EQ(Form->SelectedRow(), 2);
+}
+
+TEST_F(WindowTest, BatchTextExportStopsAtAnUnreadableFile) {
+  ostrel::test::ScratchFolder out;
+  Form->Ekle(WindowData("invoice.eml"));
+  Form->Ekle(QStringLiteral("/nonexistent/gone.eml"));
+  Form->Ekle(WindowData("two_scans.eml"));
+  Dialogs.FolderAnswers = {{Q(out.Path())}};
+  Trigger("MenuItem2");
+  ASSERT_EQ(Dialogs.Errors.size(), 1);
+  EXPECT_EQ(SortedNames(out.Path()), std::vector<std::string>{"invoice.txt"});
+}
+
+}  // namespace
+}  // namespace ostrel::app::test

@@ -1,0 +1,183 @@
+// The file list: rows from the dialogs, the folder scan, drops and the command line; removing rows.
+
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "tests/app/window/window_fixture.h"
+
+namespace ostrel::app::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+TEST_F(WindowTest, StartsWithItsCaptionSizeAndEntries) {
+  EXPECT_EQ(Form->windowTitle(), QStringLiteral("Brimlow - Ostrel"));
+  EXPECT_EQ(Form->AppCaption(), QStringLiteral("Brimlow - Ostrel"));
+  EXPECT_EQ(Form->size(), QSize(724, 470));
+  EXPECT_TRUE(Form->DataFolder().endsWith(u'/'));
+  ASSERT_NE(Form->Settings(), nullptr);
+  const QStringList headers = {FileList()->horizontalHeaderItem(0)->text(), FileList()->horizontalHeaderItem(1)->text()};
+  EXPECT_EQ(headers, (QStringList{QStringLiteral("File"), QStringLiteral("Size (bytes)")}));
+
+  struct EntryCase { const char* name; const char* caption; bool enabled; bool visible; };
+  const EntryCase kEntries[] = {
+      {"Clear1", "Clear", true, true},
+      {"AddFiles1", "Add Files", true, true},
+      {"AddFolder1", "Add Folder", true, true},
+      {"Exit1", "Exit", true, true},
+      {"Help2", "Online Help", true, true},
+      {"UpdateNotifications1", "Update Notifications", false, true},
+      {"Language1", "Language...", false, false},
+      {"SendFeedback1", "Send &Feedback...", false, true},
+      {"About1", "&About...", false, true},
+      {"SaveHTML1", "Save HTML...", true, true},
+      {"MenuItem4", "Save Attachments...", true, true},
+      {"OpenwithNotepad1", "Open with Notepad", true, true},
+      {"ShowinExplorer1", "Show in Explorer", true, true},
+      {"SaveAll1", "Save All...", true, true},
+  };
+  for (const auto& entry : kEntries) {
+    SCOPED_TRACE(entry.name);
+    auto* action = Form->findChild<QAction*>(QLatin1String(entry.name));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QString::fromLatin1(entry.caption));
+    EXPECT_EQ(action->isEnabled(), entry.enabled);
+    EXPECT_EQ(action->isVisible(), entry.visible);
+  }
+  EXPECT_TRUE(Form->findChild<QAction*>(QStringLiteral("UpdateNotifications1"))->isChecked());
+  // The update check is not part of this program yet: its timer never runs.
+  EXPECT_FALSE(Form->findChild<QTimer*>(QStringLiteral("TimerChecker"))->isActive());
+}
+
+TEST_F(WindowTest, AddFilesKeepsDialogOrderDuplicatesAndMissingFiles) {
+  ostrel::test::ScratchFolder folder;
+  const auto sized = folder.Write("any.name", std::string(1234567, 'x'));
+  const QString report = WindowData("quarterly_report.eml");
+  Dialogs.FileAnswers.push_back({report, Q(sized), report, QStringLiteral("/nonexistent/typed.eml")});
+  Trigger("AddFiles1");
+  EXPECT_EQ(RowCaptions(), (QStringList{report, Q(sized), report, QStringLiteral("/nonexistent/typed.eml")}));
+  // The tests run under the C locale, which groups no digits.
+  EXPECT_EQ(RowSizes().at(1), QStringLiteral("1234567"));
+  EXPECT_EQ(RowSizes().at(3), QStringLiteral("-1"));
+  EXPECT_EQ(RowMarks(), QStringList(4, QStringLiteral("mail-open")));
+
+  Trigger("AddFiles1");  // cancelled
+  EXPECT_EQ(FileList()->rowCount(), 4);
+}
+
+TEST_F(WindowTest, AddFolderScansEveryChosenFolder) {
+  ostrel::test::ScratchFolder first;
+  ostrel::test::ScratchFolder second;
+  fs::create_directories(first.Path() / "sub");
+  first.Write("a.eml", "x");
+  first.Write("sub/b.HOTMAIL", "x");
+  first.Write("skip.eml.bak", "x");
+  second.Write("c.msg", "x");
+  Dialogs.FolderAnswers.push_back({Q(first.Path()), Q(second.Path())});
+  Trigger("AddFolder1");
+
+  ASSERT_EQ(Dialogs.FolderRequestsMultiple, QList<bool>{true});
+  QStringList rows = RowCaptions();
+  EXPECT_EQ(rows.size(), 3);
+  EXPECT_TRUE(rows.contains(Q(first.Path() / "a.eml")));
+  EXPECT_TRUE(rows.contains(Q(first.Path() / "sub" / "b.HOTMAIL")));
+  EXPECT_EQ(rows.constLast(), Q(second.Path() / "c.msg"));
+  EXPECT_EQ(Form->LastFolder(), Q(second.Path()));
+  EXPECT_EQ(StatusText(), QString());
+
+  // The next folder dialog opens where the last scan was.
+  Trigger("AddFolder1");
+  EXPECT_EQ(Dialogs.FolderRequestStarts.constLast(), Q(second.Path()));
+}
+
+TEST_F(WindowTest, DropAddsFilesWhateverTheirNameAndScansFolders) {
+  ostrel::test::ScratchFolder folder;
+  fs::create_directories(folder.Path() / "tree");
+  const auto loose = folder.Write("notes.txt", "x");
+  folder.Write("tree/inner.eml", "x");
+  folder.Write("tree/ignored.txt", "x");
+
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(Q(loose)), QUrl::fromLocalFile(Q(folder.Path() / "tree"))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Form.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Form.get(), &drop);
+  EXPECT_EQ(RowCaptions(), (QStringList{Q(loose), Q(folder.Path() / "tree" / "inner.eml")}));
+}
+
+TEST_F(WindowTest, CommandLinePathsAreAddedAfterStartAndUnknownOnesIgnored) {
+  ostrel::test::ScratchFolder folder;
+  folder.Write("one.eml", "x");
+  const auto file = folder.Write("two.anything", "x");
+  CreateForm({Q(folder.Path()), QStringLiteral("/nonexistent/none.eml"), Q(file)});
+  EXPECT_EQ(FileList()->rowCount(), 0);  // nothing before the timer
+  auto* timer = Form->findChild<QTimer*>(QStringLiteral("TimerParam"));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->interval(), 100);
+  QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 5000);
+  EXPECT_EQ(RowCaptions(), (QStringList{Q(folder.Path() / "one.eml"), Q(file)}));
+}
+
+TEST_F(WindowTest, ClearAndDeleteEmptyTheViewsButKeepTheStatusText) {
+  const QString report = WindowData("quarterly_report.eml");
+  const QString invoice = WindowData("invoice.eml");
+  for (const QString& path : {report, invoice, report, invoice}) Form->Ekle(path);
+
+  SelectRows({0});
+  EXPECT_FALSE(Attachments().isEmpty());
+  // Delete Selected with rows 0 and 2 selected removes both and empties the views.
+  SelectRows({0, 2});
+  Trigger("DeleteSelected1");
+  EXPECT_EQ(RowCaptions(), (QStringList{invoice, invoice}));
+  EXPECT_TRUE(Attachments().isEmpty());
+  EXPECT_TRUE(Parts().isEmpty());
+  EXPECT_TRUE(Text("originalView").isEmpty());
+
+  // Without a selection nothing goes, but the views are emptied all the same.
+  SelectRows({1});
+  EXPECT_FALSE(Text("originalView").isEmpty());
+  FileList()->clearSelection();
+  Trigger("DeleteSelected1");
+  EXPECT_EQ(FileList()->rowCount(), 2);
+  EXPECT_TRUE(Text("originalView").isEmpty());
+
+  Form->findChild<QLabel*>(QStringLiteral("statusPanel"))->setText(QStringLiteral("Found in 1 file!"));
+  Trigger("Clear1");
+  EXPECT_EQ(FileList()->rowCount(), 0);
+  EXPECT_EQ(StatusText(), QStringLiteral("Found in 1 file!"));
+  Trigger("DeleteAll1");
+  EXPECT_EQ(FileList()->rowCount(), 0);
+}
+
+TEST_F(WindowTest, RowCommandsActOnTheFirstSelectedRow) {
+  Form->Ekle(QStringLiteral("/mail/a.eml"));
+  Form->Ekle(QStringLiteral("/mail/b.eml"));
+  Trigger("OpenwithNotepad1");  // nothing selected: nothing happens
+  EXPECT_TRUE(Shell.EditedFiles.isEmpty());
+
+  FileList()->selectionModel()->blockSignals(true);
+  SelectRows({1, 0});
+  FileList()->selectionModel()->blockSignals(false);
+  Trigger("OpenwithDefaultApplication1");
+  Trigger("OpenwithNotepad1");
+  Trigger("ShowinExplorer1");
+  EXPECT_EQ(Shell.OpenedUrls, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/mail/a.eml"))});
+  EXPECT_EQ(Shell.EditedFiles, QStringList{QStringLiteral("/mail/a.eml")});
+  EXPECT_EQ(Shell.ShownFiles, QStringList{QStringLiteral("/mail/a.eml")});
+}
+
+TEST_F(WindowTest, OnlineHelpOpensTheProductPageOfTheConfiguredHost) {
+  Trigger("Help2");
+  EXPECT_EQ(Shell.OpenedUrls, QList<QUrl>{QUrl(QStringLiteral("https://brimlow.example/help/ostrel/"))});
+}
+
+}  // namespace
+}  // namespace ostrel::app::test

@@ -1,0 +1,111 @@
+// Selecting a row fills the six views from the message file; an unreadable file shows the error box.
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTabWidget>
+#include <QTest>
+#include <QWebEnginePage>
+
+#include "app/window/preview_view.h"
+#include "tests/app/window/window_fixture.h"
+
+namespace ostrel::app::test {
+namespace {
+
+// The position of the first entry that starts with `prefix`, or -1.
+int IndexStartingWith(const QStringList& list, const char* prefix) {
+  for (int i = 0; i < list.size(); ++i)
+    if (list[i].startsWith(QLatin1String(prefix))) return i;
+  return -1;
+}
+
+TEST_F(WindowTest, SelectingAMultipartMessageFillsAllSixViews) {
+  Form->Ekle(WindowData("quarterly_report.eml"));
+  Form->findChild<QTabWidget*>(QStringLiteral("htmlTabs"))->setCurrentIndex(1);
+  SelectRows({0});
+
+  EXPECT_EQ(Attachments(), (QStringList{QStringLiteral("report.pdf"), QStringLiteral("figures.csv")}));
+
+  const QStringList parts = Parts();
+  const int plain = IndexStartingWith(parts, "text/plain");
+  const int html = IndexStartingWith(parts, "text/html");
+  const int pdf = IndexStartingWith(parts, "application/pdf");
+  const int csv = IndexStartingWith(parts, "text/csv");
+  EXPECT_TRUE(plain >= 0 && plain < html && html < pdf && pdf < csv) << parts.join(u'|').toStdString();
+
+  EXPECT_TRUE(Text("textView").startsWith(QStringLiteral("Dear team, here are the figures for the quarter.\n")));
+  const QString original = Text("originalView");
+  EXPECT_TRUE(original.contains(QStringLiteral("North 1,204 - South 987.")));
+  EXPECT_TRUE(original.contains(QStringLiteral("<h1>Quarterly report</h1>")));
+  EXPECT_TRUE(original.contains(QStringLiteral("Subject: Quarterly report")));
+  EXPECT_FALSE(original.contains(QStringLiteral("JVBERi0")));  // attachments are not text
+
+  // The source view comes from "temp.html": UTF-8 with a byte-order mark and CR LF lines.
+  EXPECT_EQ(Form->findChild<QTabWidget*>(QStringLiteral("htmlTabs"))->currentIndex(), 0);
+  const QString source = SourceText();
+  EXPECT_TRUE(source.startsWith(QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n")));
+  EXPECT_TRUE(source.contains(QStringLiteral("Caf\u00e9 costs")));
+  EXPECT_TRUE(source.contains(QStringLiteral("X-UA-Compatible")));
+  const std::string temp = ostrel::test::ReadFileBytes((Form->DataFolder() + QStringLiteral("temp.html")).toStdString());
+  EXPECT_EQ(temp.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(temp.find("Caf\xC3\xA9 costs"), std::string::npos);
+  EXPECT_EQ(QString::fromUtf8(temp.substr(3)), source);
+
+  // The preview gets the text without the compatibility element, and renders it.
+  auto* preview = Form->findChild<TPreviewView*>(QStringLiteral("previewView"));
+  ASSERT_TRUE(WaitForPreview());
+  const QString served = QString::fromUtf8(preview->ServedHtml().mid(3));
+  EXPECT_FALSE(served.contains(QStringLiteral("X-UA-Compatible")));
+  EXPECT_TRUE(served.contains(QStringLiteral("Caf\u00e9 costs")));
+  EXPECT_EQ(preview->page()->title(), QStringLiteral("Quarterly report"));
+  EXPECT_TRUE(PreviewDocument().contains(QStringLiteral("Caf\u00e9 costs went down")));
+}
+
+TEST_F(WindowTest, SinglePartMessageShowsItsTextAndNoHtml) {
+  Form->Ekle(WindowData("quarterly_report.eml"));
+  Form->Ekle(WindowData("invoice.eml"));
+  SelectRows({0});
+  SelectRows({1});
+  EXPECT_TRUE(Attachments().isEmpty());
+  EXPECT_TRUE(Parts().isEmpty());
+  EXPECT_TRUE(Text("textView").contains(QStringLiteral("your invoice for June is ready")));
+  EXPECT_TRUE(Text("originalView").contains(QStringLiteral("Subject: Your invoice")));
+  EXPECT_TRUE(SourceText().isEmpty());
+  auto* preview = Form->findChild<TPreviewView*>(QStringLiteral("previewView"));
+  EXPECT_EQ(preview->page()->url(), QUrl(QStringLiteral("about:blank")));
+}
+
+TEST_F(WindowTest, UnreadableFileShowsTheErrorBoxAndKeepsTheOtherViews) {
+  Form->Ekle(WindowData("quarterly_report.eml"));
+  const QString missing = QStringLiteral("/nonexistent/gone.eml");
+  Form->Ekle(missing);
+  SelectRows({0});
+  const QStringList parts = Parts();
+  const QString text = Text("textView");
+  ASSERT_TRUE(Dialogs.Errors.isEmpty());
+
+  SelectRows({1});
+  ASSERT_EQ(Dialogs.Errors.size(), 1);
+  EXPECT_EQ(Dialogs.Errors[0].first, QStringLiteral("Ostrel"));
+  EXPECT_TRUE(Dialogs.Errors[0].second.contains(missing)) << Dialogs.Errors[0].second.toStdString();
+  EXPECT_TRUE(Dialogs.Errors[0].second.endsWith(u'.'));
+  EXPECT_TRUE(Attachments().isEmpty());
+  EXPECT_EQ(Parts(), parts);
+  EXPECT_EQ(Text("textView"), text);
+  EXPECT_FALSE(SourceText().isEmpty());
+}
+
+TEST_F(WindowTest, ViewPopupsCopyAndSelectAll) {
+  Form->Ekle(WindowData("invoice.eml"));
+  SelectRows({0});
+  auto* view = Form->findChild<QPlainTextEdit*>(QStringLiteral("textView"));
+  Trigger("SelectAll1");
+  EXPECT_EQ(view->textCursor().selectedText().size(), view->toPlainText().size());
+  Trigger("Copy1");
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("your invoice for June is ready")));
+}
+
+}  // namespace
+}  // namespace ostrel::app::test

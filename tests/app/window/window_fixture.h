@@ -1,0 +1,91 @@
+#pragma once
+// A main window driven by a test: scripted answers for its dialogs, a recording desktop, and a
+// scratch data folder.
+
+#include <gtest/gtest.h>
+
+#include <QList>
+#include <QListWidget>
+#include <QPair>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QUrl>
+#include <deque>
+#include <memory>
+
+#include "app/window/app_dialogs.h"
+#include "app/window/app_form.h"
+#include "app/window/desktop_shell.h"
+#include "tests/support/test_support.h"
+
+namespace ostrel::app::test {
+
+class TScriptedDialogs : public IAppDialogs {
+ public:
+  std::deque<QStringList> FileAnswers;
+  std::deque<QString> SaveAnswers;
+  std::deque<QStringList> FolderAnswers;
+
+  QStringList ProposedSaveNames;
+  QList<bool> FolderRequestsMultiple;
+  QStringList FolderRequestStarts;
+  QList<QPair<QString, QString>> Errors;        // title, text
+  QList<QPair<QString, QString>> Informations;  // title, text
+  int Beeps = 0;
+
+  QStringList ChooseMessageFiles(QWidget*) override;
+  QString ChooseSaveFile(QWidget*, const QString& proposedName) override;
+  QStringList ChooseFolders(QWidget*, const QString& lastFolder, bool multiple) override;
+  void ShowError(QWidget*, const QString& title, const QString& message) override { Errors.append({title, message}); }
+  void ShowInformation(QWidget*, const QString& title, const QString& message) override {
+    Informations.append({title, message});
+  }
+  void Beep() override { ++Beeps; }
+};
+
+class TRecordingShell : public IDesktopShell {
+ public:
+  QList<QUrl> OpenedUrls;
+  QStringList EditedFiles;
+  QStringList ShownFiles;
+  void OpenUrl(const QUrl& url) override { OpenedUrls << url; }
+  void OpenInTextEditor(const QString& path) override { EditedFiles << path; }
+  void ShowInFileManager(const QString& path) override { ShownFiles << path; }
+};
+
+// The fixture messages of tests/data/window as Qt paths.
+QString WindowData(const char* name);
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CreateForm({}); }
+  void TearDown() override { Form.reset(); }
+
+  // Replaces the window with a new one started with `arguments`.
+  void CreateForm(const QStringList& arguments);
+
+  QTableWidget* FileList() const;
+  QStringList RowCaptions() const;
+  QStringList RowSizes() const;
+  QStringList RowMarks() const;
+  QStringList Attachments() const;
+  QStringList Parts() const;
+  QString Text(const char* objectName) const;
+  QString StatusText() const;
+  QString SourceText() const;
+  void Trigger(const char* actionName);
+  void SelectRows(const QList<int>& rows);
+  // Waits until the preview has loaded its page; false on time-out.
+  bool WaitForPreview();
+  // The preview page's HTML as the engine holds it.
+  QString PreviewDocument();
+
+  TScriptedDialogs Dialogs;
+  TRecordingShell Shell;
+  ostrel::test::ScratchFolder Data;
+  std::unique_ptr<TAppForm> Form;
+};
+
+}  // namespace ostrel::app::test
