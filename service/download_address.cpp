@@ -3,7 +3,14 @@
 #include <QString>
 #include <QUrl>
 
+#include "app/core/web_host.h"
+#include "mail/model/text_functions.h"
+
 namespace ostrel::service {
+
+std::u16string ServiceHost(const core::TSettingsStore& settings) {
+  return mail::FromUtf8(core::WebServiceHost(settings));
+}
 
 std::u16string HomePageAddress(std::u16string_view host) { return u"http://" + std::u16string(host) + u"/"; }
 

@@ -6,7 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/settings_store.h"
+
 namespace ostrel::service {
+
+// The web service host that settings.ini names (core::WebServiceHost), for the update check, the
+// feedback post and the home page.
+std::u16string ServiceHost(const core::TSettingsStore& settings);
 
 // The maker's home page over plain http: "http://" + host + "/".
 std::u16string HomePageAddress(std::u16string_view host);

@@ -5,8 +5,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/core/sha256.h"
 #include "mail/model/text_functions.h"
-#include "service/sha256.h"
+#include "service/hmac_sha256.h"
 
 namespace ostrel::service {
 
@@ -35,15 +36,8 @@ std::u16string MachineIdentifierFrom(const std::vector<std::filesystem::path>& c
     const std::string_view id = TrimBytes(content);
     if (id.empty()) continue;
 
-    static constexpr char kHexDigits[] = "0123456789abcdef";
-    const TSha256Digest digest = HmacSha256(kApplicationId, id);
-    std::u16string hex;
-    hex.reserve(digest.size() * 2);
-    for (const std::uint8_t byte : digest) {
-      hex += char16_t(kHexDigits[byte >> 4]);
-      hex += char16_t(kHexDigits[byte & 15]);
-    }
-    return hex;
+    const auto digest = HmacSha256(kApplicationId, id);
+    return mail::FromUtf8(core::ToHex(digest.data(), digest.size()));
   }
   return {};
 }

@@ -1,16 +1,16 @@
 #pragma once
-// The windows' texts pass through the interface language lookup.
+// Texts of the windows: built-in English passed through the interface language lookup.
 
 #include <QString>
 
+#include <string>
 #include <string_view>
+
+#include "lang/translation.h"
 
 namespace ostrel::service::detail {
 
-// Interim: English until the language lookup is in the tree.
-inline QString Tr(std::u16string_view english) {
-  return QString::fromStdU16String(std::u16string(english));
-}
+inline QString Tr(std::u16string_view english) { return QString::fromStdU16String(lang::Translate(english)); }
 
 inline QString ToQString(std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)); }
 

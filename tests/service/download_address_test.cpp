@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mail/model/text_functions.h"
+#include "tests/support/test_support.h"
 
 namespace ostrel::service {
 namespace {
@@ -32,6 +33,15 @@ TEST(DownloadAddressToOpen, OnlyWebAddressesReachTheDesktop) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DownloadAddressToOpen(c.url, home), c.opened ? std::u16string(c.url) : home);
   }
+}
+
+TEST(ServiceHost, ComesFromTheSettingsFile) {
+  test::ScratchFolder folder;
+  const auto file = folder.Write("settings.ini", "[Web]\nHost = 127.0.0.1:8080\n");
+  EXPECT_EQ(ServiceHost(core::TSettingsStore(file)), u"127.0.0.1:8080");
+  folder.Write("settings.ini", "[Web]\nHost = evil.example/path?\n");
+  EXPECT_EQ(ServiceHost(core::TSettingsStore(file)), u"brimlow.example");
+  EXPECT_EQ(ServiceHost(core::TSettingsStore(folder.Path() / "missing.ini")), u"brimlow.example");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "tests/service/test_web_server.h"
+#include "tests/service/widgets/test_language.h"
 
 namespace ostrel::service {
 namespace {
@@ -154,6 +155,27 @@ TEST_F(FeedbackFormTest, Send) {
     }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "busy cursor restored";
   }
+}
+
+TEST_F(FeedbackFormTest, TranslatedTexts) {
+  const test::TActiveTestLanguage german(
+      "{feedback}Feedback\n{I like it!}Gef\xC3\xA4llt mir!\n{Success}Erfolg\n"
+      "{Your feedback is received.}Ihr Feedback ist eingegangen.\n{Thank you!}Vielen Dank!\n");
+  server.SetReply("OK");
+  auto form = MakeForm(server.Host());
+  EXPECT_EQ(form->windowTitle(), "Ostrel Feedback");
+  EXPECT_EQ(form->findChild<QLabel*>("Panel4Caption")->text(), QString::fromUtf8("Gef\xC3\xA4llt mir!"));
+  EXPECT_EQ(form->findChild<QLabel*>("Panel5Caption")->text(), "I dislike it!") << "no entry: English";
+
+  QTest::mousePress(Child(*form, "Panel4"), Qt::LeftButton);
+  form->findChild<QPlainTextEdit*>("Memo1")->setPlainText("Super");
+  form->BitBtn1Click();
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0].Form()[3],
+            (std::pair<std::string, std::string>{"feedback", "I like it! (Gef\xC3\xA4llt mir!)\rSuper"}));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].Caption, "Erfolg");
+  EXPECT_EQ(messages[0].Text, "Ihr Feedback ist eingegangen.\n\nVielen Dank!");
 }
 
 TEST_F(FeedbackFormTest, LengthLimits) {

@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 
+#include "tests/service/widgets/test_language.h"
+
 namespace ostrel::service {
 namespace {
 
@@ -49,6 +51,14 @@ TEST(TNewVer, ShowsItselfTopRightWithItsTexts) {
   WaitUntilShown(notice);
   if (const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR"))
     notice.grab().save(QString::fromLocal8Bit(folder) + "/update_notice.png");
+}
+
+TEST(TNewVer, TextsInTheActiveLanguage) {
+  const test::TActiveTestLanguage german(
+      "{UPDATE AVAILABLE}UPDATE VERF\xC3\x9CGBAR\n{Click to download}Zum Herunterladen klicken\n");
+  TNewVer notice(Info());
+  EXPECT_EQ(notice.findChild<QLabel*>("Label1")->text(), QString::fromUtf8("UPDATE VERF\xC3\x9CGBAR"));
+  EXPECT_EQ(notice.findChild<QLabel*>("Label2")->text(), "Zum Herunterladen klicken Ostrel 1.4");
 }
 
 TEST(TNewVer, ClosesOnTheEleventhTick) {
