@@ -7,6 +7,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -104,6 +105,9 @@ void TAppForm::FormCreate() {
     FDataFolder = QString::fromStdString(
         core::ChooseDataFolder(FCompanyName.toStdString(), FProductName.toStdString()).string());
   }
+  // Neither the program folder nor a per-user folder: the settings and "temp.html" live for this
+  // run in the temporary folder rather than in whatever the working folder is.
+  if (FDataFolder.isEmpty()) FDataFolder = QDir::tempPath();
   if (!FDataFolder.endsWith(u'/')) FDataFolder += u'/';
 
   CreateControls();

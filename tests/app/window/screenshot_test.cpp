@@ -25,6 +25,10 @@ TEST_F(WindowTest, ScreenshotOfAMultipartHtmlMessage) {
   EXPECT_TRUE(Form->grab().save(prefix + QStringLiteral(".png")));
 
   Form->showMaximized();
+  QTest::qWait(500);
+  // Without a window manager (a bare Xvfb or the offscreen platform) nothing maximises: take the
+  // screen's whole work area instead.
+  if (Form->size() == QSize(724, 470)) Form->setGeometry(Form->screen()->availableGeometry());
   QTest::qWait(1500);
   EXPECT_TRUE(Form->grab().save(prefix + QStringLiteral("_maximised.png")));
 }

@@ -32,6 +32,28 @@ TEST(ErrorBoxText, FullStopRule) {
   }
 }
 
+// An object whose event handler fails, as a window handler can.
+class TFailingObject : public QObject {
+ public:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::User) throw std::runtime_error("Cannot read /a/b.eml: Permission denied");
+    return QObject::event(event);
+  }
+};
+
+TEST(TOstrelApplication, ErrorOfAnEventHandlerShowsTheErrorBox) {
+  TScriptedDialogs dialogs;
+  auto* application = static_cast<TOstrelApplication*>(QCoreApplication::instance());
+  application->SetDialogs(&dialogs);
+  TFailingObject receiver;
+  QEvent event(QEvent::User);
+  EXPECT_FALSE(QCoreApplication::sendEvent(&receiver, &event));
+  application->SetDialogs(nullptr);
+  ASSERT_EQ(dialogs.Errors.size(), 1);
+  EXPECT_EQ(dialogs.Errors[0].first, QStringLiteral("Ostrel"));
+  EXPECT_EQ(dialogs.Errors[0].second, QStringLiteral("Cannot read /a/b.eml: Permission denied."));
+}
+
 TEST(PreparePreviewHtml, CutsAfterTheClosingTagAndDropsTheCompatibilityElement) {
   struct Case { const char* name; const char* text; const char* expected; };
   constexpr Case kCases[] = {
