@@ -90,6 +90,8 @@ QFont RainFont() {
   QFont font(QStringLiteral("monospace"));
   font.setStyleHint(QFont::Monospace);
   font.setPixelSize(kCharHeight);
+  // Whole pixels in the drop's own colour, as on a terminal: no blending into the black ground.
+  font.setStyleStrategy(QFont::NoAntialias);
   return font;
 }
 

@@ -1,0 +1,10 @@
+// The window tests need one QApplication for the whole program (offscreen platform, see CMake).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
