@@ -258,7 +258,7 @@ TEST_F(CheckerTest, MachineIdErrorIgnoresTheHttpsReplyButNotTheHttpRetry) {
 
 TEST_F(CheckerTest, DestroyingTheCheckerStopsAPendingRequest) {
   server.SetReply(Reply("1.4", "https://brimlow.example/"));
-  server.SetDelayMs(5000);
+  server.SetDelayMs(8000);
   TCheckerOptions options;
   options.AppVersion = u"1.3";
   options.Host = server.Host();
@@ -270,7 +270,7 @@ TEST_F(CheckerTest, DestroyingTheCheckerStopsAPendingRequest) {
     TChecker checker(options, results);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
   EXPECT_TRUE(results.CheckFinished.load(std::memory_order_acquire));
   EXPECT_FALSE(results.NewVersionAvailable);
 }

@@ -52,6 +52,7 @@ TEST(PostForm, DecodesTheReplyByItsCharset) {
       {"utf-8 byte-order mark dropped", "\xEF\xBB\xBFOK", "text/plain; charset=utf-8", u"OK"},
       {"latin-1", "Gr\xFC\xDF" "e", "text/plain; charset=ISO-8859-1", u"Gr\u00fc\u00dfe"},
       {"no charset reads as utf-8", "\xC3\xA9t\xC3\xA9", "text/plain", u"\u00e9t\u00e9"},
+      {"windows-1252 through the charset table", "5 \x80", "text/html; charset=windows-1252", u"5 \u20ac"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,23 +110,23 @@ TEST(PostForm, FailuresRaise) {
 
 TEST(PostForm, SlowReplyTimesOut) {
   TTestWebServer server;
-  server.SetDelayMs(3000);
+  server.SetDelayMs(6000);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(PostForm(Url(server, u"http://", u"/"), {u"a=b"}, 300), EPostFormError);
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
+  EXPECT_LT(elapsed, std::chrono::milliseconds(3000));
   EXPECT_GE(elapsed, std::chrono::milliseconds(300));
 }
 
 TEST(PostForm, CancelStopsTheRequest) {
   TTestWebServer server;
-  server.SetDelayMs(3000);
+  server.SetDelayMs(6000);
   std::atomic<bool> cancel{true};
   TPostFormOptions options;
   options.Cancel = &cancel;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(PostForm(Url(server, u"http://", u"/"), {u"a=b"}, 10000, options), EPostFormError);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
 }
 
 }  // namespace

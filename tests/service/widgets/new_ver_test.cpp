@@ -61,6 +61,19 @@ TEST(TNewVer, TextsInTheActiveLanguage) {
   EXPECT_EQ(notice.findChild<QLabel*>("Label2")->text(), "Zum Herunterladen klicken Ostrel 1.4");
 }
 
+TEST(TNewVer, OpensFromItsCentre) {
+  TNewVer notice(Info());
+  EXPECT_EQ(notice.findChild<QTimer*>("TimerStart")->interval(), 1);
+  EXPECT_EQ(notice.findChild<QTimer*>("TimerClose")->interval(), 1000);
+  EXPECT_EQ(notice.findChild<QTimer*>("TimerLink")->interval(), 100);
+  notice.findChild<QTimer*>("TimerStart")->stop();
+  notice.TimerStartTimer();
+  EXPECT_TRUE(notice.isVisible());
+  EXPECT_LT(notice.width(), 40);
+  EXPECT_LE((notice.geometry().center() - notice.ShownGeometry().center()).manhattanLength(), 2);
+  WaitUntilShown(notice);
+}
+
 TEST(TNewVer, ClosesOnTheEleventhTick) {
   TNewVer notice(Info());
   notice.findChild<QTimer*>("TimerClose")->stop();
