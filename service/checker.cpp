@@ -101,6 +101,7 @@ void TChecker::CheckNow() {
       }
     }
   } catch (...) {
+    // Nothing of the check is ever shown; an unexpected failure only ends it early.
   }
   results.CheckFinished.store(true, std::memory_order_release);
 }
