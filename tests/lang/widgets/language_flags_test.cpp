@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+
+#include <cstdlib>
 
 namespace ostrel::lang {
 namespace {
@@ -52,6 +55,17 @@ TEST(FlagPixmap, EveryFlagLoadsAsItsOwnPicture) {
   }
   EXPECT_EQ(FlagImage("zz", 1), unknown) << "an image the list does not hold shows the unknown flag";
   EXPECT_EQ(FlagPixmap("de", 2).size(), QSize(32, 32)) << "drawn for the screen's pixel ratio";
+
+  // Every flag side by side at twice the size, for a look at them.
+  if (const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR")) {
+    const int count = int(std::size(kFlagCases));
+    QImage sheet(count * 34, 34, QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    for (int i = 0; i < count; ++i) painter.drawImage(i * 34 + 1, 1, FlagImage(kFlagCases[i].image, 2));
+    painter.end();
+    sheet.save(QString::fromLocal8Bit(folder) + QStringLiteral("/language_flags.png"));
+  }
 }
 
 }  // namespace
