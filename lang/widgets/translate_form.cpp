@@ -12,7 +12,6 @@
 #include <QScreen>
 #include <QUrl>
 
-#include <memory>
 
 #include "app/core/web_host.h"
 #include "app/window/app_dialogs.h"
