@@ -32,3 +32,14 @@ test-sanitize: deps
 
 clean:
 	@rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+
+# The libFuzzer targets (clang, with AddressSanitizer and UBSan) built into build-fuzz/, then each
+# run in turn for its share of FUZZ_SECONDS, seeded from tests/data and ../shared/corpus through a
+# scratch corpus in build-fuzz/corpus/. Findings land in build-fuzz/artifacts/<target>/.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 210
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_FUZZ=ON \
+	  -DOSTREL_WITH_WIDGETS=OFF -DOSTREL_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_DIR) --target fuzz_targets -j $(JOBS)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run_fuzz.sh $(FUZZ_DIR)
