@@ -75,7 +75,8 @@ QPlainTextEdit* TextPage(QWidget* parent, const char* objectName) {
 
 TAppForm::TAppForm(const TAppFormOptions& options, QWidget* parent)
     : QMainWindow(parent), FDialogs(*options.Dialogs), FShell(*options.Shell), FArguments(options.Arguments),
-      FDataFolder(options.DataFolder) {
+      FShowLanguageChooser(options.ShowLanguageChooser), FShowFeedback(options.ShowFeedback),
+      FShowAbout(options.ShowAbout), FDataFolder(options.DataFolder) {
   FormCreate();
 }
 
@@ -293,14 +294,13 @@ void TAppForm::CreateMenus() {
   helpMenu->addSeparator();
   QAction* language = AddAction(helpMenu, QStringLiteral("Language1"), QStringLiteral("Language..."), "flag");
   language->setVisible(false);
-  language->setEnabled(false);
+  language->setEnabled(bool(FShowLanguageChooser));
   Bind(language, &QAction::triggered, &TAppForm::Language1Click);
-  // The feedback and About windows are not part of this program yet: their entries stay disabled.
   QAction* feedback = AddAction(helpMenu, QStringLiteral("SendFeedback1"), QStringLiteral("Send &Feedback..."), "feedback");
-  feedback->setEnabled(false);
+  feedback->setEnabled(bool(FShowFeedback));
   Bind(feedback, &QAction::triggered, &TAppForm::SendFeedback1Click);
   QAction* about = AddAction(helpMenu, QStringLiteral("About1"), QStringLiteral("&About..."), "about");
-  about->setEnabled(false);
+  about->setEnabled(bool(FShowAbout));
   Bind(about, &QAction::triggered, &TAppForm::About1Click);
 }
 
@@ -427,12 +427,21 @@ void TAppForm::Help2Click() {
   FShell.OpenUrl(QUrl(QStringLiteral("https://%1/help/%2/").arg(host, product)));
 }
 
-// The update check, the language chooser, the feedback and the About windows are separate pieces
-// that this program does not hold yet; their entries are disabled, so these are never reached.
+// The update check is a separate piece that this program does not hold yet: the entry stays
+// disabled and this is never reached.
 void TAppForm::UpdateNotifications1Click() {}
-void TAppForm::Language1Click() {}
-void TAppForm::SendFeedback1Click() {}
-void TAppForm::About1Click() {}
+
+void TAppForm::Language1Click() {
+  if (FShowLanguageChooser) FShowLanguageChooser(*this);
+}
+
+void TAppForm::SendFeedback1Click() {
+  if (FShowFeedback) FShowFeedback(*this);
+}
+
+void TAppForm::About1Click() {
+  if (FShowAbout) FShowAbout(*this);
+}
 
 void TAppForm::SetLanguageFile(const QString& fileName) {
   if (FSettings) core::SetLanguageFile(*FSettings, fileName.toStdString());

@@ -34,12 +34,18 @@ namespace ostrel::app {
 class IAppDialogs;
 class IDesktopShell;
 class TPreviewView;
+class TAppForm;
 
 struct TAppFormOptions {
   IAppDialogs* Dialogs = nullptr;  // required, not owned
   IDesktopShell* Shell = nullptr;  // required, not owned
   QStringList Arguments;           // the command-line paths that TimerParam adds
   QString DataFolder;              // empty: chosen at start (program folder or per-user folder)
+  // The windows of the Help menu, shown modally by the program that owns them. An entry whose
+  // window is not given stays disabled ("Language..." also stays hidden).
+  std::function<void(TAppForm&)> ShowLanguageChooser;
+  std::function<void(TAppForm&)> ShowFeedback;
+  std::function<void(TAppForm&)> ShowAbout;
 };
 
 class TAppForm : public QMainWindow {
@@ -160,6 +166,9 @@ class TAppForm : public QMainWindow {
   IAppDialogs& FDialogs;
   IDesktopShell& FShell;
   QStringList FArguments;
+  std::function<void(TAppForm&)> FShowLanguageChooser;
+  std::function<void(TAppForm&)> FShowFeedback;
+  std::function<void(TAppForm&)> FShowAbout;
 
   QString FCompanyName;
   QString FProductName;

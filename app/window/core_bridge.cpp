@@ -1,6 +1,5 @@
 #include "app/window/core_bridge.h"
 
-#include <QFile>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,12 +68,7 @@ void ReadEMLFileAttachments(const QString& path, int pendingIndex, const QString
 void WriteExportTextFile(const QString& path, const QString& text) { core::WriteTextFile(ToPath(path), ToText(text)); }
 
 void WriteHtmlSourceFile(const QString& path, const QString& text) {
-  QFile file(path);
-  const std::string bytes = "\xEF\xBB\xBF" + core::TextFileBytes(ToText(text));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush()) {
-    throw core::EFileFailure(core::WriteFailure({}, ToPath(path), file.errorString().toStdString()));
-  }
+  core::WriteTextFile(ToPath(path), ToText(text), true);
 }
 
 QString ExportBaseName(const QString& path) { return FromPath(core::BaseName(ToPath(path))); }
@@ -117,18 +111,15 @@ void SaveAllAttachments(const QString& folder, const QStringList& paths, const s
 
 int SearchFiles(const QString& searchText, const QStringList& paths, const std::function<void(int, bool)>& markRow) {
   core::TSearchOptions options;
-  std::size_t failedRow = std::size_t(paths.size());
   core::TFileFailure stop;
-  options.onFailure = [&](const core::TFileFailure& failure) {
+  options.onFailure = [&stop](const core::TFileFailure& failure) {
     stop = failure;
     return false;
   };
-  options.onMessage = [&failedRow](std::size_t index, const fs::path&) { failedRow = index; };
   const core::TSearchResult result = core::SearchFiles(ToPaths(paths), ToText(searchText), options);
   // The rows before a file that could not be read carry their new marks; the rows after it keep theirs.
-  const std::size_t markedRows = result.completed ? std::size_t(paths.size()) : failedRow;
   std::size_t nextHit = 0;
-  for (std::size_t row = 0; row < markedRows; ++row) {
+  for (std::size_t row = 0; row < result.done; ++row) {
     const bool matched = nextHit < result.hits.size() && result.hits[nextHit] == row;
     if (matched) ++nextHit;
     markRow(int(row), matched);

@@ -174,6 +174,22 @@ TEST_F(WindowTest, RowCommandsActOnTheFirstSelectedRow) {
   EXPECT_EQ(Shell.ShownFiles, QStringList{QStringLiteral("/mail/a.eml")});
 }
 
+TEST_F(WindowTest, HelpWindowsAreShownByTheProgramThatGivesThem) {
+  QStringList shown;
+  TAppFormOptions options;
+  options.Dialogs = &Dialogs;
+  options.Shell = &Shell;
+  options.DataFolder = QString::fromStdString(Data.Path().string());
+  options.ShowAbout = [&shown](TAppForm&) { shown << QStringLiteral("about"); };
+  TAppForm form(options);
+  auto* about = form.findChild<QAction*>(QStringLiteral("About1"));
+  auto* feedback = form.findChild<QAction*>(QStringLiteral("SendFeedback1"));
+  EXPECT_TRUE(about->isEnabled());
+  EXPECT_FALSE(feedback->isEnabled());
+  about->trigger();
+  EXPECT_EQ(shown, QStringList{QStringLiteral("about")});
+}
+
 TEST_F(WindowTest, OnlineHelpOpensTheProductPageOfTheConfiguredHost) {
   Trigger("Help2");
   EXPECT_EQ(Shell.OpenedUrls, QList<QUrl>{QUrl(QStringLiteral("https://brimlow.example/help/ostrel/"))});
