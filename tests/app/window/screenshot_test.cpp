@@ -2,10 +2,14 @@
 // as PNG files in the build folder (OSTREL_SCREENSHOT_DIR). app/window/screenshot.sh runs this under
 // Xvfb for pictures as a desktop shows them.
 
+#include <QLineEdit>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #include "tests/app/window/window_fixture.h"
 
@@ -13,10 +17,19 @@ namespace ostrel::app::test {
 namespace {
 
 TEST_F(WindowTest, ScreenshotOfAMultipartHtmlMessage) {
-  for (const char* name : {"quarterly_report.eml", "invoice.eml", "two_scans.eml"}) Form->Ekle(WindowData(name));
+  // The bundled samples, as "make run" lists them, and a search that finds the HTML one.
+  std::vector<std::filesystem::path> samples;
+  for (const auto& entry : std::filesystem::directory_iterator(ostrel::test::SamplesPath("")))
+    if (entry.path().extension() == ".eml") samples.push_back(entry.path());
+  std::sort(samples.begin(), samples.end());
+  for (const auto& sample : samples) Form->Ekle(QString::fromStdString(sample.string()));
+  Form->Ekle(WindowData("quarterly_report.eml"));
   Form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-  SelectRows({0});
+  auto* box = Form->findChild<QLineEdit*>(QStringLiteral("searchBox"));
+  box->setText(QStringLiteral("Quarterly report"));
+  QTest::keyClick(box, Qt::Key_Return);
+  ASSERT_GE(Form->SelectedRow(), 0);
   ASSERT_TRUE(WaitForPreview());
   QTest::qWait(1500);  // the engine paints after it reports the load
 
