@@ -1,5 +1,6 @@
 // Selecting a row fills the six views from the message file; an unreadable file shows the error box.
 
+#include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QClipboard>
@@ -42,7 +43,12 @@ TEST_F(WindowTest, SelectingAMultipartMessageFillsAllSixViews) {
   EXPECT_TRUE(original.contains(QStringLiteral("Subject: Quarterly report")));
   EXPECT_FALSE(original.contains(QStringLiteral("JVBERi0")));  // attachments are not text
 
-  // The source view comes from "temp.html": UTF-8 with a byte-order mark and CR LF lines.
+  // The source view: HTML colouring and line numbers, filled from "temp.html" (UTF-8 with a
+  // byte-order mark and CR LF lines).
+  auto* editor = Form->findChild<QsciScintilla*>(QStringLiteral("sourceEditor"));
+  EXPECT_NE(qobject_cast<QsciLexerHTML*>(editor->lexer()), nullptr);
+  EXPECT_EQ(editor->marginType(0), QsciScintilla::NumberMargin);
+  EXPECT_GT(editor->marginWidth(0), 0);
   EXPECT_EQ(Form->findChild<QTabWidget*>(QStringLiteral("htmlTabs"))->currentIndex(), 0);
   const QString source = SourceText();
   EXPECT_TRUE(source.startsWith(QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n")));

@@ -1,6 +1,10 @@
 // The window's own small pieces: the error box text, the preview's HTML and navigation rules, the
 // popup re-click rule, and desktop entry commands.
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -131,6 +135,29 @@ TEST(PopupMenuBelowButton, ClickThatClosesTheMenuDoesNotReopenIt) {
   QTest::qWait(120);
   PopupMenuBelowButton(other, &menu);   // 100 ms after closing opens again
   EXPECT_EQ(opened, 4);
+}
+
+TEST(TQtAppDialogs, FolderDialogOfAddFolderTakesSeveralFolders) {
+  TQtAppDialogs dialogs;
+  for (bool multiple : {true, false}) {
+    SCOPED_TRACE(multiple ? "several folders" : "one folder");
+    QString title;
+    QString accept;
+    bool extended = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      title = dialog->windowTitle();
+      accept = dialog->labelText(QFileDialog::Accept);
+      for (auto* view : dialog->findChildren<QAbstractItemView*>(QStringLiteral("listView")))
+        extended = view->selectionMode() == QAbstractItemView::ExtendedSelection;
+      dialog->reject();
+    });
+    EXPECT_TRUE(dialogs.ChooseFolders(nullptr, QDir::tempPath(), multiple).isEmpty());
+    EXPECT_EQ(title, QStringLiteral("Select folder:"));
+    EXPECT_EQ(accept, QStringLiteral("Select"));
+    EXPECT_EQ(extended, multiple);
+  }
 }
 
 TEST(DesktopExecCommand, FieldCodes) {
