@@ -11,8 +11,8 @@
 //
 //   valgrind --tool=callgrind build/bench/bench_hostile --once EncodedWordSubject 50000
 //
-// With --write NAME N PATH the input is written to PATH instead (for /usr/bin/time -f %M and the
-// command-line tools).
+// With --write NAME N PATH the input is written to PATH instead; --file PATH reads a message file
+// the way the window does (for the peak memory of a load: /usr/bin/time -f %M).
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "app/core/message_texts.h"
@@ -168,7 +169,7 @@ void RegisterAll() {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: bench_hostile [--once NAME N | --write NAME N PATH | benchmark options]\n");
+  std::fprintf(stderr, "usage: bench_hostile [--once NAME N | --write NAME N PATH | --file PATH | benchmark options]\n");
   return 2;
 }
 
@@ -186,6 +187,13 @@ int main(int argc, char** argv) {
       return 0;
     }
     std::printf("%s %s: %zu input bytes, %zu view characters\n", argv[2], argv[3], bytes.size(), LoadAndView(bytes));
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--file") == 0) {
+    const std::unique_ptr<mail::TMailMessage> message = core::LoadMessageFile(argv[2]);
+    const core::TMessageViews views = core::MessageViews(*message);
+    std::printf("%s: %zu view characters, %zu parts\n", argv[2],
+                views.html.size() + views.text.size() + views.original.size(), views.parts.size());
     return 0;
   }
   RegisterAll();
