@@ -1,7 +1,8 @@
 // Each transfer decoder fed in pieces of random sizes. The first byte picks the decoder; the
 // following bytes choose the piece sizes, the rest is the encoded input. For base64 fed in pieces
 // (the decoder the reader uses), input of alphabet characters and blanks only must decode the same
-// in any pieces as in one.
+// in any pieces as in one; BinHex fed with DecodePiece must give what one Decode call gives, or the
+// same error.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -48,6 +49,34 @@ std::string Run(unsigned kind, const std::vector<std::string>& pieces) {
   return output.TakeData();
 }
 
+// BinHex text in pieces; gives the output, or the error text after "error: ".
+std::string RunBinHexPieces(const std::vector<std::string>& pieces) {
+  TMailMemoryStream output;
+  TMailDecoderBinHex4 decoder;
+  decoder.DecodeBegin(&output);
+  try {
+    for (const std::string& piece : pieces) decoder.DecodePiece(piece);
+    decoder.FinishPieces();
+  } catch (const EMailException& error) {
+    return std::string("error: ") + error.what();
+  }
+  decoder.DecodeEnd();
+  return output.TakeData();
+}
+
+std::string RunBinHexWhole(const std::string& text) {
+  TMailMemoryStream output;
+  TMailDecoderBinHex4 decoder;
+  decoder.DecodeBegin(&output);
+  try {
+    decoder.Decode(text);
+  } catch (const EMailException& error) {
+    return std::string("error: ") + error.what();
+  }
+  decoder.DecodeEnd();
+  return output.TakeData();
+}
+
 bool OnlyAlphabetAndBlanks(const std::string& text) {
   for (const unsigned char c : text) {
     const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
@@ -79,5 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string output = Run(kind, pieces);
   if (kind % 6 == 1 && OnlyAlphabetAndBlanks(input) && output != Run(kind, {input})) std::abort();
+  if (kind % 6 == 3 && RunBinHexPieces(pieces) != RunBinHexWhole(input)) std::abort();
   return 0;
 }

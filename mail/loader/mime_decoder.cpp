@@ -204,6 +204,7 @@ std::unique_ptr<TMailMessageDecoder> TMailMessageDecoderMIME::ReadBody(TMailStre
   }
 
   std::unique_ptr<TMailDecoder> decoder;
+  TMailDecoderBinHex4* binHex = nullptr;  // the decoder, fed line by line
   bool isBase64 = false, isQuotedPrintable = false, isBinHex = false;
   if (SameText(encoding, u"base64")) {
     decoder = std::make_unique<TMailDecoderMIMELineByLine>();
@@ -212,7 +213,9 @@ std::unique_ptr<TMailMessageDecoder> TMailMessageDecoderMIME::ReadBody(TMailStre
     decoder = std::make_unique<TMailDecoderQuotedPrintable>();
     isQuotedPrintable = true;
   } else if (SameText(encoding, u"binhex40")) {
-    decoder = std::make_unique<TMailDecoderBinHex4>();
+    auto binHexDecoder = std::make_unique<TMailDecoderBinHex4>();
+    binHex = binHexDecoder.get();
+    decoder = std::move(binHexDecoder);
     isBinHex = true;
   }
   if (decoder) decoder->DecodeBegin(&destination);
@@ -233,7 +236,6 @@ std::unique_ptr<TMailMessageDecoder> TMailMessageDecoderMIME::ReadBody(TMailStre
   const std::string_view binaryJoin = unixBinary ? std::string_view("\n") : std::string_view("\r\n");
   const bool keepCarriageReturn = unixBinary && !decoder;
 
-  std::string binHexText;
   std::string lineWithBreak;
   bool firstDataLine = true;
   std::string firstLineStorage;
@@ -288,13 +290,13 @@ std::unique_ptr<TMailMessageDecoder> TMailMessageDecoderMIME::ReadBody(TMailStre
         lineWithBreak.append("\r\n");
         decoder->Decode(lineWithBreak);
       } else if (isBinHex) {
-        binHexText.append(line);
+        binHex->DecodePiece(line);  // the lines joined without their breaks
       } else if (!line.empty()) {
         decoder->Decode(line);
       }
     }
     if (decoder) {
-      if (isBinHex) decoder->Decode(binHexText);
+      if (isBinHex) binHex->FinishPieces();
       decoder->DecodeEnd();
     }
   } catch (...) {

@@ -88,4 +88,15 @@ TEST(HostileFixtures, EveryViewAndEveryAttachment) {
   }
 }
 
+// A BinHex part is decoded as its lines arrive: groups, run markers and their counts split across
+// lines decode as in one text, and the data never sits whole in memory.
+TEST(HostileFixtures, BinHexLinesOfAnyLength) {
+  const fs::path file = test::TestDataPath("hostile/binhex-split-lines.eml");
+  std::vector<std::u16string> list;
+  test::ScratchFolder scratch;
+  core::ReadEMLFileAttachments(file, list, 0, scratch.Path() / "sample.bin");
+  EXPECT_EQ(list, std::vector<std::u16string>{u"sample.bin"});
+  EXPECT_EQ(test::ReadFileBytes(scratch.Path() / "sample.bin"), test::ReadFileBytes(test::TestDataPath("coders/sample.bin")));
+}
+
 }  // namespace
