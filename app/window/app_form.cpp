@@ -6,6 +6,8 @@
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
 
+#include <stdexcept>
+
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -40,6 +42,10 @@
 #include "app/window/program_identity.h"
 #include "lang/translation.h"
 #include "mail/model/text_functions.h"
+#include "service/checker.h"
+#include "service/download_address.h"
+#include "service/update_settings.h"
+#include "service/widgets/new_ver.h"
 
 // The icons live in this static library; its resources must be registered by name.
 static void InitWindowResources() { Q_INIT_RESOURCE(ostrel_window); }
@@ -76,7 +82,7 @@ QPlainTextEdit* TextPage(QWidget* parent, const char* objectName) {
 TAppForm::TAppForm(const TAppFormOptions& options, QWidget* parent)
     : QMainWindow(parent), FDialogs(*options.Dialogs), FShell(*options.Shell), FArguments(options.Arguments),
       FShowLanguageChooser(options.ShowLanguageChooser), FShowFeedback(options.ShowFeedback),
-      FShowAbout(options.ShowAbout), FDataFolder(options.DataFolder) {
+      FShowAbout(options.ShowAbout), FStartUpdateCheck(options.StartUpdateCheck), FDataFolder(options.DataFolder) {
   FormCreate();
 }
 
@@ -129,10 +135,11 @@ void TAppForm::FormCreate() {
   Bind(TimerParam, &QTimer::timeout, &TAppForm::TimerParamTimer);
   TimerParam->start();
 
-  // The update check arrives with the update notice; until then its timer is never started.
   TimerChecker = new QTimer(this);
   TimerChecker->setObjectName(QStringLiteral("TimerChecker"));
   TimerChecker->setInterval(1000);
+  Bind(TimerChecker, &QTimer::timeout, &TAppForm::TimerCheckerTimer);
+  if (FStartUpdateCheck) TimerChecker->start();
 }
 
 void TAppForm::CreateControls() {
@@ -427,9 +434,31 @@ void TAppForm::Help2Click() {
   FShell.OpenUrl(QUrl(QStringLiteral("https://%1/help/%2/").arg(host, product)));
 }
 
-// The update check is a separate piece that this program does not hold yet: the entry stays
-// disabled and this is never reached.
-void TAppForm::UpdateNotifications1Click() {}
+// The first tick starts the update check; a later tick that finds it finished stops the timer for
+// the rest of the run, enables "Update Notifications" and, when a newer version is announced,
+// creates the update notice, which shows itself.
+void TAppForm::TimerCheckerTimer() {
+  service::TCheckResults& results = service::CheckResults();
+  if (!results.CheckStarted) {
+    results.CheckStarted = true;
+    FChecker = FStartUpdateCheck(*this);
+    return;
+  }
+  if (!results.CheckFinished.load(std::memory_order_acquire)) return;
+  TimerChecker->stop();
+  UpdateNotifications1->setEnabled(true);
+  if (results.ShowUpdateSetting == 0) UpdateNotifications1->setChecked(false);
+  if (results.NewVersionAvailable) {
+    const std::u16string host = FSettings ? service::ServiceHost(*FSettings)
+                                          : mail::FromUtf8(core::kDefaultWebServiceHost);
+    new service::TNewVer({FProductName.toStdU16String(), results.ServerVersion, results.DownloadUrl,
+                          service::HomePageAddress(host)},
+                         this);
+  }
+}
+
+// The entry toggles its own check mark; the setting takes effect from the next start.
+void TAppForm::UpdateNotifications1Click() { service::WriteShowUpdate(UpdateNotifications1->isChecked()); }
 
 void TAppForm::Language1Click() {
   if (FShowLanguageChooser) FShowLanguageChooser(*this);
@@ -443,8 +472,13 @@ void TAppForm::About1Click() {
   if (FShowAbout) FShowAbout(*this);
 }
 
+// Without a settings store the choice cannot be kept, and a restart would come back in the old
+// language: that is an error for the chooser to show, not a silent success.
 void TAppForm::SetLanguageFile(const QString& fileName) {
-  if (FSettings) core::SetLanguageFile(*FSettings, fileName.toStdString());
+  if (!FSettings)
+    throw std::runtime_error("Cannot keep the language: \"" + (FDataFolder + QStringLiteral("settings.ini")).toStdString() +
+                             "\" could not be opened.");
+  core::SetLanguageFile(*FSettings, fileName.toStdString());
 }
 
 void TAppForm::Button3Click() { PopupMenuBelowButton(Button3, PopupMenuExportSelected); }

@@ -28,6 +28,9 @@ class QsciScintilla;
 namespace ostrel::core {
 class TSettingsStore;
 }
+namespace ostrel::service {
+class TChecker;
+}
 
 namespace ostrel::app {
 
@@ -46,6 +49,9 @@ struct TAppFormOptions {
   std::function<void(TAppForm&)> ShowLanguageChooser;
   std::function<void(TAppForm&)> ShowFeedback;
   std::function<void(TAppForm&)> ShowAbout;
+  // Starts the once-a-run update check on its own thread. Not given (tests): TimerChecker never
+  // starts and "Update Notifications" stays checked and disabled.
+  std::function<std::unique_ptr<service::TChecker>(TAppForm&)> StartUpdateCheck;
 };
 
 class TAppForm : public QMainWindow {
@@ -103,6 +109,7 @@ class TAppForm : public QMainWindow {
   void TimerParamTimer();
   void Exit1Click();
   void Help2Click();
+  void TimerCheckerTimer();
   void UpdateNotifications1Click();
   void Language1Click();
   void SendFeedback1Click();
@@ -169,6 +176,8 @@ class TAppForm : public QMainWindow {
   std::function<void(TAppForm&)> FShowLanguageChooser;
   std::function<void(TAppForm&)> FShowFeedback;
   std::function<void(TAppForm&)> FShowAbout;
+  std::function<std::unique_ptr<service::TChecker>(TAppForm&)> FStartUpdateCheck;
+  std::unique_ptr<service::TChecker> FChecker;
 
   QString FCompanyName;
   QString FProductName;

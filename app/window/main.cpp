@@ -1,15 +1,43 @@
 // The program entry: holds the named semaphore "BRIMLOW_Ostrel" for the life of the process, sets
-// up the application and shows the main window with the command-line paths.
+// up the application and shows the main window with the command-line paths. The windows of the Help
+// menu and the update check are joined to the main window here.
 
 #include <fcntl.h>
 #include <semaphore.h>
 
 #include <QStringList>
 
+#include "about/widgets/about_box.h"
+#include "app/core/settings_store.h"
+#include "app/core/web_host.h"
 #include "app/window/app_dialogs.h"
 #include "app/window/app_form.h"
 #include "app/window/desktop_shell.h"
 #include "app/window/error_box.h"
+#include "lang/widgets/translate_form.h"
+#include "mail/model/text_functions.h"
+#include "service/checker.h"
+#include "service/download_address.h"
+#include "service/feedback.h"
+#include "service/widgets/feedback_form.h"
+
+namespace {
+
+using ostrel::app::TAppForm;
+
+// The maker's web host from "settings.ini"; empty when the settings could not be opened (the
+// windows then use the built-in default, which resolves nowhere).
+QString WebHost(const TAppForm& form) {
+  return form.Settings() != nullptr ? QString::fromStdString(ostrel::core::WebServiceHost(*form.Settings()))
+                                    : QString();
+}
+
+std::u16string ServiceHost(const TAppForm& form) {
+  return form.Settings() != nullptr ? ostrel::service::ServiceHost(*form.Settings())
+                                    : ostrel::mail::FromUtf8(ostrel::core::kDefaultWebServiceHost);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   // Another instance may hold it already; that is not tested, and a second instance runs normally.
@@ -25,6 +53,40 @@ int main(int argc, char* argv[]) {
   options.Dialogs = &dialogs;
   options.Shell = &shell;
   options.Arguments = application.arguments().mid(1);
+  options.ShowLanguageChooser = [&](TAppForm& form) {
+    ostrel::lang::TTranslateFormOptions chooser;
+    chooser.DataFolder = form.DataFolder();
+    chooser.WebHost = WebHost(form);
+    chooser.SetLanguageFile = [&form](const QString& file) { form.SetLanguageFile(file); };
+    chooser.Shell = &shell;
+    chooser.Dialogs = &dialogs;
+    ostrel::lang::ShowLanguageChooser(&form, chooser);
+  };
+  options.ShowAbout = [&](TAppForm& form) {
+    ostrel::about::TAboutBoxOptions about;
+    about.ProductName = form.ProductName();
+    about.AppVersion = form.AppVersion();
+    about.WebHost = WebHost(form);
+    about.Shell = &shell;
+    ostrel::about::ShowAboutBox(&form, about);
+  };
+  options.ShowFeedback = [](TAppForm& form) {
+    ostrel::service::TFeedbackFormInfo info;
+    info.ProductName = form.ProductName().toStdU16String();
+    info.AppCaption = form.AppCaption().toStdU16String();
+    info.AppVersion = form.AppVersion().toStdU16String();
+    info.Service.Host = ServiceHost(form);
+    ostrel::service::TFeedbackForm feedback(info, &form);
+    feedback.exec();
+  };
+  options.StartUpdateCheck = [](TAppForm& form) {
+    ostrel::service::TCheckerOptions check;
+    check.AppCaption = form.AppCaption().toStdU16String();
+    check.AppVersion = form.AppVersion().toStdU16String();
+    check.Host = ServiceHost(form);
+    return std::make_unique<ostrel::service::TChecker>(check);
+  };
+
   ostrel::app::TAppForm form(options);
   form.show();
   return application.exec();
