@@ -30,13 +30,13 @@ std::u16string MessagePlainText(const mail::TMailMessage& message);
 // Every text part's text as one entry, then each Body line, then each Headers line; every entry
 // followed by CR LF (so a part's text is followed by an empty line).
 std::u16string MessageOriginalText(const mail::TMailMessage& message);
-// One content type per part, in collection order, nothing filtered.
+// One content type for each part, in collection order, nothing filtered.
 TTextList MessagePartTypes(const mail::TMailMessage& message);
 
 std::u16string ReadEMLFileHTML(const std::filesystem::path& path);
 std::u16string ReadEMLFileText(const std::filesystem::path& path);
 std::u16string ReadEMLFileOriginal(const std::filesystem::path& path);
-// Appends the text of every text part of `message`, one entry per part, in collection order.
+// Appends the text of every text part of `message`, one entry for each part, in collection order.
 void CollectTextBodies(const mail::TMailMessage& message, TTextList& list);
 TTextList ReadEMLFileParts(const std::filesystem::path& path);
 
