@@ -12,7 +12,7 @@ namespace ostrel::app {
 // The six views of one message, read in one load.
 struct TMessageViews {
   QStringList Attachments;  // the named attachments, list captions
-  QStringList Parts;        // one content type per part
+  QStringList Parts;        // one content type for each part
   QString Text;             // the plain text
   QString Original;         // the original as text
   QString Html;             // the HTML text
