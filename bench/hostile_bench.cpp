@@ -15,12 +15,14 @@
 // the way the window does (for the peak memory of a load: /usr/bin/time -f %M).
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -154,6 +156,7 @@ std::size_t LoadAndView(const std::string& bytes) {
 
 void RunInput(benchmark::State& state, const TInput& input) {
   const std::string bytes = input.make(static_cast<std::size_t>(state.range(0)));
+  benchmark::DoNotOptimize(LoadAndView(bytes));  // untimed: the heap grows to what a load needs
   for (auto _ : state) benchmark::DoNotOptimize(LoadAndView(bytes));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
   state.counters["input_bytes"] = static_cast<double>(bytes.size());
@@ -196,6 +199,11 @@ int main(int argc, char** argv) {
                 views.html.size() + views.text.size() + views.original.size(), views.parts.size());
     return 0;
   }
+  // Freed memory stays with the process, so each iteration times the reader rather than this machine's
+  // first touch of fresh pages (buffers above the allocator's mmap threshold would otherwise be
+  // mapped and unmapped on every iteration of the large inputs only).
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
   RegisterAll();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
