@@ -7,7 +7,7 @@
 # scratch corpus, which keeps growing between runs; nothing is written into the source tree).
 # Findings go to BUILD_DIR/artifacts/<target>/; a summary line per target to BUILD_DIR/fuzz-summary.txt.
 # A target that finds something stops early; the run goes on with the next target and the script
-# exits non-zero at the end.
+# exits non-zero at the end. Slow units (over 2 s) are counted but do not fail the run.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
@@ -35,7 +35,8 @@ for target in "${targets[@]}"; do
   [ "$target" = fuzz_message ] && max_len=65536
   mkdir -p "$build/corpus/$target" "$build/artifacts/$target" "$build/logs/$target"
   log="$build/logs/$target.log"
-  before=$(ls "$build/artifacts/$target" | wc -l)
+  before=$(ls "$build/artifacts/$target" | grep -vc '^slow-unit-')
+  slow_before=$(ls "$build/artifacts/$target" | grep -c '^slow-unit-')
   # -jobs runs the fuzzer in one child process whose output goes to fuzz-0.log in the current folder.
   cd "$build/logs/$target" && rm -f fuzz-0.log
   "$build/fuzz/$target" "$build/corpus/$target" -max_total_time="$share" -max_len="$max_len" \
@@ -45,8 +46,10 @@ for target in "${targets[@]}"; do
   [ -f fuzz-0.log ] && cat fuzz-0.log >>"$log"
   execs=$(grep -h 'stat::number_of_executed_units' "$log" | tail -1 | awk '{print $2}')
   rate=$(grep -h 'stat::average_exec_per_sec' "$log" | tail -1 | awk '{print $2}')
-  slow=$(grep -c 'Slowest unit' "$log")
-  findings=$(( $(ls "$build/artifacts/$target" | wc -l) - before ))
+  # Crashes, leaks, timeouts and out-of-memory inputs are findings; units slower than 2 s (under the
+  # sanitizers) are listed apart, to be checked in a normal build.
+  slow=$(( $(ls "$build/artifacts/$target" | grep -c '^slow-unit-') - slow_before ))
+  findings=$(( $(ls "$build/artifacts/$target" | grep -vc '^slow-unit-') - before ))
   line="$(date -u +%FT%TZ) $target seconds=$share execs=${execs:-0} execs_per_sec=${rate:-0} slow_units=$slow findings=$findings rc=$rc"
   echo "$line" | tee -a "$build/fuzz-summary.txt"
   [ "$rc" -ne 0 ] || [ "$findings" -ne 0 ] && status=1
