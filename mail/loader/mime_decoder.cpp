@@ -236,7 +236,12 @@ std::unique_ptr<TMailMessageDecoder> TMailMessageDecoderMIME::ReadBody(TMailStre
   const std::string_view binaryJoin = unixBinary ? std::string_view("\n") : std::string_view("\r\n");
   const bool keepCarriageReturn = unixBinary && !decoder;
 
-  std::string lineWithBreak;
+  // The line break before a boundary belongs to the boundary. A text part keeps it (its lines are
+  // the same either way); an attachment's data ends with its last line, so it decodes to the exact
+  // bytes that were encoded.
+  const bool keepFinalBreak = FPartType != mcptAttachment;
+  std::string pendingQuotedPrintable;
+  bool hasPendingQuotedPrintable = false;
   bool firstDataLine = true;
   std::string firstLineStorage;
   try {
@@ -276,26 +281,30 @@ std::unique_ptr<TMailMessageDecoder> TMailMessageDecoderMIME::ReadBody(TMailStre
       }
 
       if (!decoder) {
-        if (textMode) {
-          destination.Write(line);
-          destination.Write("\r\n", 2);
-        } else {
-          if (!firstDataLine) destination.Write(binaryJoin);
-          destination.Write(line);
-        }
+        if (!firstDataLine) destination.Write(textMode ? std::string_view("\r\n") : binaryJoin);
+        destination.Write(line);
         firstDataLine = false;
       } else if (isQuotedPrintable) {
-        // The line and its CR LF in one call, so a soft break at the end of a line joins the next.
-        lineWithBreak.assign(line);
-        lineWithBreak.append("\r\n");
-        decoder->Decode(lineWithBreak);
+        // Each line goes with its CR LF in one call, so a soft break at the end of a line joins the
+        // next; a line waits until the next one shows it is not the last.
+        if (hasPendingQuotedPrintable) {
+          pendingQuotedPrintable.append("\r\n");
+          decoder->Decode(pendingQuotedPrintable);
+        }
+        pendingQuotedPrintable.assign(line);
+        hasPendingQuotedPrintable = true;
       } else if (isBinHex) {
         binHex->DecodePiece(line);  // the lines joined without their breaks
       } else if (!line.empty()) {
         decoder->Decode(line);
       }
     }
+    if (!decoder && textMode && !firstDataLine && keepFinalBreak) destination.Write("\r\n", 2);
     if (decoder) {
+      if (hasPendingQuotedPrintable) {
+        if (keepFinalBreak) pendingQuotedPrintable.append("\r\n");
+        decoder->Decode(pendingQuotedPrintable);
+      }
       if (isBinHex) binHex->FinishPieces();
       decoder->DecodeEnd();
     }

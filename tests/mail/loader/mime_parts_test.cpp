@@ -120,7 +120,7 @@ TEST(MimeParts, PartWithoutContentTypeGetsTextPlainInAMimeMessage) {
   LoadBytes(message, Crlf("MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n\nraw\n--b--\n"));
   ASSERT_EQ(message.MessageParts().Count(), 1);
   EXPECT_EQ(message.MessageParts()[0].ContentType(), u"text/plain");
-  EXPECT_EQ(AttachmentBytes(message.MessageParts()[0]), "raw\r\n");  // read as 7bit text
+  EXPECT_EQ(AttachmentBytes(message.MessageParts()[0]), "raw");  // the break before the boundary is not data
 }
 
 TEST(MimeParts, BoundaryLinesMatchWholeAndIgnoreCase) {
@@ -160,6 +160,20 @@ TEST(MimeParts, BinaryPartsKeepTheirBytesInLfAndCrLfFiles) {
     EXPECT_EQ(AttachmentBytes(message.MessageParts()[0]), data);
     EXPECT_EQ(TextPart(message, 1).Body().Lines(), std::vector<std::u16string>{u"8bit text \u00c3\u00a9"});
   }
+}
+
+TEST(MimeParts, TextModeAttachmentsDecodeToTheirExactBytes) {
+  TMailMessage message;
+  LoadBytes(message, Crlf("MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+                          "--b\nContent-Type: text/csv; name=a.csv\nContent-Disposition: attachment\n\n"
+                          "a;b\n1;2\n\n--b\nContent-Type: application/x-qp; name=q.bin\n"
+                          "Content-Transfer-Encoding: quoted-printable\n\nline=3D1\nsoft=\nbreak\n"
+                          "--b\nContent-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\n"
+                          "text=\npart\n--b--\n"));
+  ASSERT_EQ(message.MessageParts().Count(), 3);
+  EXPECT_EQ(AttachmentBytes(message.MessageParts()[0]), "a;b\r\n1;2\r\n");
+  EXPECT_EQ(AttachmentBytes(message.MessageParts()[1]), "line=1\r\nsoftbreak");
+  EXPECT_EQ(TextPart(message, 2).Body().Lines(), std::vector<std::u16string>{u"textpart"});
 }
 
 TEST(MimeParts, TruncatedMultipartKeepsWhatWasRead) {
