@@ -15,50 +15,35 @@ void AppendEscape(std::string& out, unsigned code) {
   out += buffer;
 }
 
-void AppendCodePoint(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string JsonQuote(std::u16string_view text) {
   std::string out = "\"";
+  std::size_t runStart = 0;  // characters written as they are, converted to UTF-8 in one go
+  const auto flushRun = [&](std::size_t end) {
+    if (end > runStart) out += mail::ToUtf8(text.substr(runStart, end - runStart));
+  };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
-    if (c == u'"') {
-      out += "\\\"";
-    } else if (c == u'\\') {
-      out += "\\\\";
-    } else if (c < 0x20) {
-      switch (c) {
-        case u'\n': out += "\\n"; break;
-        case u'\r': out += "\\r"; break;
-        case u'\t': out += "\\t"; break;
-        default: AppendEscape(out, c); break;
-      }
-    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      AppendCodePoint(out, 0x10000 + ((c - 0xD800u) << 10) + (text[i + 1] - 0xDC00u));
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      AppendEscape(out, c);
-    } else {
-      AppendCodePoint(out, c);
+    const bool highSurrogate = c >= 0xD800 && c <= 0xDBFF;
+    if (highSurrogate && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;  // a whole pair stays in the run
+      continue;
+    }
+    const bool unpairedSurrogate = c >= 0xD800 && c <= 0xDFFF;
+    if (c != u'"' && c != u'\\' && c >= 0x20 && !unpairedSurrogate) continue;
+    flushRun(i);
+    runStart = i + 1;
+    switch (c) {
+      case u'"': out += "\\\""; break;
+      case u'\\': out += "\\\\"; break;
+      case u'\n': out += "\\n"; break;
+      case u'\r': out += "\\r"; break;
+      case u'\t': out += "\\t"; break;
+      default: AppendEscape(out, c); break;
     }
   }
+  flushRun(text.size());
   out += '"';
   return out;
 }

@@ -11,6 +11,20 @@
 
 namespace ostrel::mail {
 
+namespace {
+
+// Copies the rest of `source` to `destination` in blocks of 1 MiB.
+void CopyStream(TMailStream& source, TMailStream& destination) {
+  std::string block(1048576, '\0');
+  for (;;) {
+    const std::size_t n = source.Read(block.data(), block.size());
+    if (n == 0) break;
+    destination.Write(block.data(), n);
+  }
+}
+
+}  // namespace
+
 TMailMessagePart::TMailMessagePart(TMailMessageParts*) : FCollection(nullptr) {
   throw EMailCanNotCreateMessagePart("TMailMessagePart can not be created.  Use descendant classes. ");
 }
@@ -87,12 +101,7 @@ void TMailAttachment::SaveToFile(const std::string& fileName) {
 void TMailAttachment::SaveToStream(TMailStream& destination) {
   TMailStream& source = OpenLoadStream();
   try {
-    std::string block(1048576, '\0');
-    for (;;) {
-      const std::size_t n = source.Read(block.data(), block.size());
-      if (n == 0) break;
-      destination.Write(block.data(), n);
-    }
+    CopyStream(source, destination);
   } catch (...) {
     CloseLoadStream();
     throw;
@@ -108,12 +117,7 @@ void TMailAttachment::LoadFromFile(const std::string& fileName) {
 void TMailAttachment::LoadFromStream(TMailStream& source) {
   TMailStream& destination = PrepareTempStream();
   try {
-    std::string block(1048576, '\0');
-    for (;;) {
-      const std::size_t n = source.Read(block.data(), block.size());
-      if (n == 0) break;
-      destination.Write(block.data(), n);
-    }
+    CopyStream(source, destination);
   } catch (...) {
     FinishTempStream();
     throw;
