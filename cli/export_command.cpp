@@ -97,13 +97,10 @@ int RunExportCommand(const Arguments& arguments) {
 
   const std::vector<std::filesystem::path> messageFiles = CollectMessagePaths(paths);
   TProgress progress("export", messageFiles.size());
-  std::uint64_t bytesDone = 0;
   std::size_t failed = 0;
   core::TExportOptions options;
   options.onMessage = [&](std::size_t index, const std::filesystem::path& messageFile) {
-    progress.Update(index, bytesDone);
-    const std::int64_t size = core::FileSizeOf(messageFile);
-    if (size > 0) bytesDone += static_cast<std::uint64_t>(size);
+    progress.StartFile(index, messageFile);
   };
   options.onFailure = [&](const core::TFileFailure& failure) {
     progress.Clear();
@@ -112,7 +109,7 @@ int RunExportCommand(const Arguments& arguments) {
     return true;
   };
   core::ExportMessages(messageFiles, outFolder, kinds, options);
-  progress.Finish(messageFiles.size(), bytesDone);
+  progress.FinishFiles();
   return failed == 0 ? 0 : 1;
 }
 

@@ -1,5 +1,7 @@
 #include "cli/progress.h"
 
+#include "app/core/file_scan.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,6 +55,12 @@ void TProgress::Draw(std::size_t done, std::uint64_t bytes) {
                megabytes);
   std::fflush(stderr);
   FShown = true;
+}
+
+void TProgress::StartFile(std::size_t index, const std::filesystem::path& file) {
+  Update(index, FBytesStarted);
+  const std::int64_t size = core::FileSizeOf(file);
+  if (size > 0) FBytesStarted += static_cast<std::uint64_t>(size);
 }
 
 }  // namespace ostrel::cli

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace ostrel::cli {
@@ -26,11 +27,17 @@ class TProgress {
   // Shows the final figures and ends the line.
   void Finish(std::size_t done, std::uint64_t bytes);
 
+  // For commands that go through files in turn: message `index` (counting from 0) starts; the
+  // sizes of the files started so far are the bytes read.
+  void StartFile(std::size_t index, const std::filesystem::path& file);
+  void FinishFiles() { Finish(FTotal, FBytesStarted); }
+
  private:
   void Draw(std::size_t done, std::uint64_t bytes);
 
   std::string FLabel;
   std::size_t FTotal;
+  std::uint64_t FBytesStarted = 0;
   bool FEnabled;
   bool FShown = false;
   std::chrono::steady_clock::time_point FStart;

@@ -60,12 +60,9 @@ int RunSearchCommand(const Arguments& arguments) {
   const std::vector<std::filesystem::path> messageFiles =
       CollectMessagePaths(std::vector<std::string>(positional.begin() + 1, positional.end()));
   TProgress progress("search", messageFiles.size());
-  std::uint64_t bytesDone = 0;
   core::TSearchOptions options;
   options.onMessage = [&](std::size_t index, const std::filesystem::path& messageFile) {
-    progress.Update(index, bytesDone);
-    const std::int64_t size = core::FileSizeOf(messageFile);
-    if (size > 0) bytesDone += static_cast<std::uint64_t>(size);
+    progress.StartFile(index, messageFile);
   };
   options.onFailure = [&](const core::TFileFailure& failure) {
     progress.Clear();
@@ -73,7 +70,7 @@ int RunSearchCommand(const Arguments& arguments) {
     return true;
   };
   const core::TSearchResult result = core::SearchFiles(messageFiles, text, options);
-  progress.Finish(messageFiles.size(), bytesDone);
+  progress.FinishFiles();
   for (const std::size_t hit : result.hits) std::printf("%s\n", messageFiles[hit].c_str());
   std::printf("%s\n", mail::ToUtf8(result.report).c_str());
   std::fflush(stdout);
