@@ -67,18 +67,26 @@ class TMailTextEncodingBase : public IMailTextEncoding {
   int FMaxCharSize;
 };
 
-// Each byte becomes the character of the same code (0 to 255); characters above 255 become "?".
-// This is how message lines are held, so the bytes can always be recovered.
-class TMail8BitEncoding final : public TMailTextEncodingBase {
+// Encodings with exactly one byte for each character: the counts and bounds are the lengths.
+class TMailOneBytePerCharEncoding : public TMailTextEncodingBase {
  public:
-  TMail8BitEncoding() : TMailTextEncodingBase(true, 1) {}
   using TMailTextEncodingBase::GetBytes;
   std::size_t GetByteCount(std::u16string_view chars) const override { return chars.size(); }
-  std::size_t GetBytes(std::u16string_view chars, std::uint8_t* bytes, std::size_t byteCount) const override;
   std::size_t GetCharCount(std::string_view bytes) const override { return bytes.size(); }
-  std::size_t GetChars(std::string_view bytes, char16_t* chars, std::size_t charCount) const override;
   std::size_t GetMaxByteCount(std::size_t charCount) const override { return charCount; }
   std::size_t GetMaxCharCount(std::size_t byteCount) const override { return byteCount; }
+
+ protected:
+  TMailOneBytePerCharEncoding() : TMailTextEncodingBase(true, 1) {}
+};
+
+// Each byte becomes the character of the same code (0 to 255); characters above 255 become "?".
+// This is how message lines are held, so the bytes can always be recovered.
+class TMail8BitEncoding final : public TMailOneBytePerCharEncoding {
+ public:
+  using TMailOneBytePerCharEncoding::GetBytes;
+  std::size_t GetBytes(std::u16string_view chars, std::uint8_t* bytes, std::size_t byteCount) const override;
+  std::size_t GetChars(std::string_view bytes, char16_t* chars, std::size_t charCount) const override;
   std::u16string GetString(std::string_view bytes) const override;
   std::string GetBytes(std::u16string_view text) const override;
 };
