@@ -88,7 +88,9 @@ TEST(HeaderList, LongValuesFoldAfterSpacesAndCommasAndReadBack) {
   for (int i = 0; i < list.Count(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_LE(list[i].size(), 78u + 70u);
-    if (i > 0) EXPECT_EQ(list[i][0], u' ');
+    if (i > 0) {
+      EXPECT_EQ(list[i][0], u' ');
+    }
   }
   std::u16string expected = value;
   // A fold after a comma reads back with one space after it.
