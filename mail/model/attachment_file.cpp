@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "mail/model/exceptions.h"
 #include "mail/model/message.h"
@@ -30,9 +31,11 @@ bool CopyFileContents(int source, int destination) {
     if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
     break;
   }
-  std::string block(1 << 20, '\0');
+  constexpr std::size_t kBlock = 64 * 1024;
+  const std::unique_ptr<char[]> holder(new char[kBlock]);
+  char* const block = holder.get();
   for (;;) {
-    const ssize_t got = ::read(source, block.data(), block.size());
+    const ssize_t got = ::read(source, block, kBlock);
     if (got == 0) return true;
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -40,7 +43,7 @@ bool CopyFileContents(int source, int destination) {
     }
     ssize_t done = 0;
     while (done < got) {
-      const ssize_t written = ::write(destination, block.data() + done, static_cast<std::size_t>(got - done));
+      const ssize_t written = ::write(destination, block + done, static_cast<std::size_t>(got - done));
       if (written < 0) {
         if (errno == EINTR) continue;
         return false;

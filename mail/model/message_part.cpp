@@ -1,6 +1,7 @@
 #include "mail/model/message_part.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "mail/charsets/encoded_words.h"
 #include "mail/headers/header_params.h"
@@ -13,13 +14,15 @@ namespace ostrel::mail {
 
 namespace {
 
-// Copies the rest of `source` to `destination` in blocks of 1 MiB.
+// Copies the rest of `source` to `destination` in blocks of 64 KiB (left uninitialised: every
+// byte written is one just read).
 void CopyStream(TMailStream& source, TMailStream& destination) {
-  std::string block(1048576, '\0');
+  constexpr std::size_t kBlock = 64 * 1024;
+  const std::unique_ptr<char[]> block(new char[kBlock]);
   for (;;) {
-    const std::size_t n = source.Read(block.data(), block.size());
+    const std::size_t n = source.Read(block.get(), kBlock);
     if (n == 0) break;
-    destination.Write(block.data(), n);
+    destination.Write(block.get(), n);
   }
 }
 

@@ -13,7 +13,9 @@
 namespace ostrel::mail {
 
 namespace {
-constexpr std::size_t kWriteBlock = 1 << 20;
+// Small writes (decoded lines) are gathered up to this size; larger ones go to the file directly.
+// The decoders already hand over 64 KiB blocks, so a bigger buffer would only cost memory.
+constexpr std::size_t kWriteBlock = 64 * 1024;
 thread_local bool lastOpenFailedBecauseExists = false;
 }  // namespace
 
@@ -92,10 +94,10 @@ void TMailFileStream::Close() {
   FHandle = -1;
 }
 
-void TMailFileStream::Flush() {
+void TMailFileStream::WriteAll(const char* data, std::size_t count) {
   std::size_t done = 0;
-  while (done < FWriteBuffer.size()) {
-    const ssize_t n = ::write(FHandle, FWriteBuffer.data() + done, FWriteBuffer.size() - done);
+  while (done < count) {
+    const ssize_t n = ::write(FHandle, data + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       FWriteBuffer.clear();
@@ -103,6 +105,11 @@ void TMailFileStream::Flush() {
     }
     done += static_cast<std::size_t>(n);
   }
+}
+
+void TMailFileStream::Flush() {
+  if (FWriteBuffer.empty()) return;
+  WriteAll(FWriteBuffer.data(), FWriteBuffer.size());
   FWriteBuffer.clear();
 }
 
@@ -116,15 +123,12 @@ std::size_t TMailFileStream::Read(void* buffer, std::size_t count) {
 }
 
 void TMailFileStream::Write(const void* buffer, std::size_t count) {
+  if (FWriteBuffer.size() + count > kWriteBlock) Flush();
   if (count >= kWriteBlock) {
-    Flush();
-    FWriteBuffer.assign(static_cast<const char*>(buffer), count);
-    Flush();
+    WriteAll(static_cast<const char*>(buffer), count);
     return;
   }
-  if (FWriteBuffer.capacity() < kWriteBlock) FWriteBuffer.reserve(kWriteBlock);
   FWriteBuffer.append(static_cast<const char*>(buffer), count);
-  if (FWriteBuffer.size() >= kWriteBlock) Flush();
 }
 
 std::int64_t TMailFileStream::Position() const {

@@ -72,6 +72,7 @@ class TMailFileStream final : public TMailStream {
 
  private:
   void Flush();
+  void WriteAll(const char* data, std::size_t count);
 
   std::string FPath;
   int FHandle = -1;
