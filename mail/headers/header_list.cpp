@@ -52,17 +52,20 @@ std::u16string TMailHeaderList::ReadValueAt(int& index) const {
   const std::u16string_view afterColon =
       colon == std::u16string::npos ? std::u16string_view(first)
                                     : std::u16string_view(first).substr(colon + Separator().size());
+  // Built and trimmed in place: a value can be as long as the file, and each continuation line only
+  // touches its own end of it.
   std::u16string value(TrimLeftView(afterColon));
   if (FUnfoldLines) {
     while (index < Count() && IsContinuationLine((*this)[index])) {
       while (!value.empty() && value.back() <= u' ') value.pop_back();
-      if (!value.empty() && value.front() <= u' ') value = TrimLeft(value);
       value += u' ';
       value += TrimView((*this)[index]);
       ++index;
     }
   }
-  return Trim(value);
+  while (!value.empty() && value.back() <= u' ') value.pop_back();
+  value.erase(0, value.size() - TrimLeftView(value).size());
+  return value;
 }
 
 void TMailHeaderList::SkipValueAt(int& index) const {

@@ -87,7 +87,7 @@ bool TMailIOHandlerStreamMsg::FillBuffer() {
   return true;
 }
 
-const std::string& TMailIOHandlerStreamMsg::ReadLnBytes(std::string_view terminator, bool keepCarriageReturn) {
+std::string_view TMailIOHandlerStreamMsg::ReadLnBytes(std::string_view terminator, bool keepCarriageReturn) {
   if (terminator.empty()) terminator = "\n";
   if (FSearchFrom < FStart) FSearchFrom = FStart;
   for (;;) {
@@ -103,11 +103,11 @@ const std::string& TMailIOHandlerStreamMsg::ReadLnBytes(std::string_view termina
     if (found != std::string::npos) {
       std::size_t lineEnd = found;
       if (!keepCarriageReturn && terminator == "\n" && lineEnd > FStart && FBuffer[lineEnd - 1] == '\r') --lineEnd;
-      FLine.assign(FBuffer, FStart, lineEnd - FStart);
+      const std::string_view line(FBuffer.data() + FStart, lineEnd - FStart);
       FLastLineInMarker = FStart >= FMarkerStart;
       FStart = found + terminator.size();
       FSearchFrom = FStart;
-      return FLine;
+      return line;
     }
     const std::size_t keep = terminator.size() - 1;
     FSearchFrom = FBuffer.size() > FStart + keep ? FBuffer.size() - keep : FStart;
@@ -115,35 +115,34 @@ const std::string& TMailIOHandlerStreamMsg::ReadLnBytes(std::string_view termina
   }
 }
 
-const std::string& TMailIOHandlerStreamMsg::ReadLnRFCBytes(bool& msgEnd, std::string_view terminator,
-                                                           std::string_view delim, bool keepCarriageReturn) {
-  ReadLnBytes(terminator, keepCarriageReturn);
+std::string_view TMailIOHandlerStreamMsg::ReadLnRFCBytes(bool& msgEnd, std::string_view terminator,
+                                                         std::string_view delim, bool keepCarriageReturn) {
+  std::string_view line = ReadLnBytes(terminator, keepCarriageReturn);
   msgEnd = false;
-  // A line kept with its CR still counts as the "." line.
-  std::string_view bare(FLine);
+  // A line kept with its CR still counts as the "." line (and is handed out without it).
+  std::string_view bare = line;
   if (keepCarriageReturn && !bare.empty() && bare.back() == '\r') bare.remove_suffix(1);
   if (FDotRules) {
     if (bare == delim) {
       msgEnd = true;
-      FLine.assign(delim);
-    } else if (FLine.size() >= 2 && FLine[0] == '.' && FLine[1] == '.') {
-      FLine.erase(0, 1);
+      return bare;
     }
+    if (line.size() >= 2 && line[0] == '.' && line[1] == '.') line.remove_prefix(1);
   } else if (FLastLineInMarker && bare == delim) {
     msgEnd = true;
-    FLine.assign(delim);
+    return bare;
   }
-  return FLine;
+  return line;
 }
 
 std::u16string TMailIOHandlerStreamMsg::ReadLn(std::string_view terminator, const IMailTextEncoding* encoding) {
-  const std::string& line = ReadLnBytes(terminator);
+  const std::string_view line = ReadLnBytes(terminator);
   return encoding != nullptr ? encoding->GetString(line) : Widen8Bit(line);
 }
 
 std::u16string TMailIOHandlerStreamMsg::ReadLnRFC(bool& msgEnd, std::string_view terminator, std::string_view delim,
                                                   const IMailTextEncoding* encoding) {
-  const std::string& line = ReadLnRFCBytes(msgEnd, terminator, delim);
+  const std::string_view line = ReadLnRFCBytes(msgEnd, terminator, delim);
   return encoding != nullptr ? encoding->GetString(line) : Widen8Bit(line);
 }
 

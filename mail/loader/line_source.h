@@ -7,8 +7,8 @@
 // it a "." line ends the message and a leading ".." loses one dot. Every other file is stored message
 // text: only the end marker ends it, and leading dots stay.
 //
-// Lines are bytes (one byte per character of the file); the returned reference stays valid until the
-// next read.
+// Lines are bytes (one byte per character of the file), handed out as views into the read buffer: a
+// line is never copied, however long it is. A view stays valid until the next read.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,10 +29,10 @@ class TMailIOHandlerStreamMsg {
 
   // One line ending at `terminator` ("\n": a CR just before the LF is dropped too, unless
   // `keepCarriageReturn` asks for the exact bytes).
-  const std::string& ReadLnBytes(std::string_view terminator = "\n", bool keepCarriageReturn = false);
+  std::string_view ReadLnBytes(std::string_view terminator = "\n", bool keepCarriageReturn = false);
   // The same line after the dot rules; `msgEnd` tells whether it ended the message.
-  const std::string& ReadLnRFCBytes(bool& msgEnd, std::string_view terminator = "\n", std::string_view delim = ".",
-                                    bool keepCarriageReturn = false);
+  std::string_view ReadLnRFCBytes(bool& msgEnd, std::string_view terminator = "\n", std::string_view delim = ".",
+                                  bool keepCarriageReturn = false);
 
   // Text forms: the line's bytes through `encoding` (8-bit when null).
   std::u16string ReadLn(std::string_view terminator = "\n", const IMailTextEncoding* encoding = nullptr);
@@ -57,7 +57,6 @@ class TMailIOHandlerStreamMsg {
   std::size_t FStart = 0;       // first byte not yet handed out
   std::size_t FSearchFrom = 0;  // where the terminator search resumes
   std::size_t FMarkerStart = std::numeric_limits<std::size_t>::max();
-  std::string FLine;
   bool FLastLineInMarker = false;
   bool FTerminatorWasRead = false;
   std::uint8_t FLastByteRecv = 0;

@@ -118,15 +118,18 @@ void TMailMessageClient::ProcessMessage(TMailMessage& message, bool headerOnly) 
 }
 
 std::string TMailMessageClient::ReceiveMessageHeader(TMailMessage& message, const std::string& stopLine) {
-  std::string line;
+  std::string lastLine;
   for (;;) {
     bool msgEnd = false;
-    line = FIOHandler->ReadLnRFCBytes(msgEnd);
-    if (stopLine.empty() ? (msgEnd || line.empty()) : line == stopLine) break;
+    const std::string_view line = FIOHandler->ReadLnRFCBytes(msgEnd);
+    if (stopLine.empty() ? (msgEnd || line.empty()) : line == stopLine) {
+      lastLine = line;
+      break;
+    }
     message.Headers().Add(Widen8Bit(line));
   }
   message.ProcessHeaders();
-  return line;
+  return lastLine;
 }
 
 std::unique_ptr<TMailTCPStream> TMailMessageClient::NewSourceStream() {
@@ -154,7 +157,7 @@ void TMailMessageClient::CaptureRawBody(TMailMessage& message) {
   std::string bytes;
   for (;;) {
     bool msgEnd = false;
-    const std::string& line = FIOHandler->ReadLnRFCBytes(msgEnd);
+    const std::string_view line = FIOHandler->ReadLnRFCBytes(msgEnd);
     if (msgEnd) break;
     bytes += line;
     bytes += "\r\n";
@@ -166,7 +169,7 @@ void TMailMessageClient::ReadBodyLineByLine(TMailMessage& message, const std::st
   const IMailTextEncodingPtr encoding = EncodingForCharset(message.CharSet());
   bool msgEnd = false;
   while (!msgEnd) {
-    const std::string& line = FIOHandler->ReadLnRFCBytes(msgEnd, "\n", delim);
+    const std::string_view line = FIOHandler->ReadLnRFCBytes(msgEnd, "\n", delim);
     if (msgEnd) break;
     std::unique_ptr<TMailMessageDecoder> decoder = TMailMessageDecoderList::CheckForStart(message, line);
     if (!decoder) {

@@ -51,11 +51,11 @@ class TMailMessageDecoder {
   void SetSourceStream(std::unique_ptr<TMailTCPStream> stream) { FSourceStream = std::move(stream); }
 
  protected:
-  const std::string& ReadLnBytes(std::string_view terminator = "\n") {
+  std::string_view ReadLnBytes(std::string_view terminator = "\n") {
     return FSourceStream->Source().ReadLnBytes(terminator);
   }
-  const std::string& ReadLnRFCBytes(bool& msgEnd, std::string_view terminator = "\n", std::string_view delim = ".",
-                                    bool keepCarriageReturn = false) {
+  std::string_view ReadLnRFCBytes(bool& msgEnd, std::string_view terminator = "\n", std::string_view delim = ".",
+                                  bool keepCarriageReturn = false) {
     return FSourceStream->Source().ReadLnRFCBytes(msgEnd, terminator, delim, keepCarriageReturn);
   }
   std::u16string ReadLn(std::string_view terminator = "\n", const IMailTextEncoding* encoding = nullptr) {

@@ -104,7 +104,7 @@ void TMailMessageDecoderMIME::ReadHeader() {
   }
   for (;;) {
     bool msgEnd = false;
-    const std::string& line = ReadLnRFCBytes(msgEnd);
+    const std::string_view line = ReadLnRFCBytes(msgEnd);
     if (msgEnd) {
       FPartType = mcptEOF;
       return;
@@ -113,7 +113,7 @@ void TMailMessageDecoderMIME::ReadHeader() {
     if (line[0] == ' ' || line[0] == '\t') {
       std::size_t start = 0;
       while (start < line.size() && static_cast<unsigned char>(line[start]) <= ' ') ++start;
-      const std::string_view rest = std::string_view(line).substr(start);
+      const std::string_view rest = line.substr(start);
       if (FHeaders.Empty()) {
         AddHeaderLine(rest);
       } else {
@@ -246,7 +246,7 @@ std::unique_ptr<TMailMessageDecoder> TMailMessageDecoderMIME::ReadBody(TMailStre
   std::string firstLineStorage;
   try {
     for (;;) {
-      const std::string* linePointer = nullptr;
+      std::string_view line;
       if (FProcessFirstLine) {
         FProcessFirstLine = false;
         firstLineStorage = std::move(FFirstLine);
@@ -259,13 +259,11 @@ std::unique_ptr<TMailMessageDecoder> TMailMessageDecoderMIME::ReadBody(TMailStre
           if (firstLineStorage.size() >= 2 && firstLineStorage[0] == '.' && firstLineStorage[1] == '.')
             firstLineStorage.erase(0, 1);
         }
-        linePointer = &firstLineStorage;
+        line = firstLineStorage;
       } else {
-        linePointer = textMode ? &ReadLnRFCBytes(msgEnd)
-                               : &ReadLnRFCBytes(msgEnd, binaryTerminator, ".", keepCarriageReturn);
+        line = textMode ? ReadLnRFCBytes(msgEnd) : ReadLnRFCBytes(msgEnd, binaryTerminator, ".", keepCarriageReturn);
         if (msgEnd) break;
       }
-      std::string_view line(*linePointer);
 
       if (hasBoundary && line.size() >= startLine.size() && line[0] == '-') {
         std::string_view compared = line;

@@ -42,7 +42,7 @@ std::unique_ptr<TMailMessageDecoder> TMailMessageDecoderInfoUUE::CheckForStart(T
 
 std::unique_ptr<TMailMessageDecoder> TMailMessageDecoderUUE::ReadBody(TMailStream& destination, bool& msgEnd) {
   msgEnd = false;
-  std::string line = ReadLnRFCBytes(msgEnd);
+  std::string_view line = ReadLnRFCBytes(msgEnd);
   if (msgEnd || line.empty()) return nullptr;
 
   std::unique_ptr<TMailDecoder00E> decoder;
