@@ -13,28 +13,22 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
-#include "app/window/desktop_shell.h"
 #include "lang/translation.h"
+#include "tests/support/recording_shell.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/test_support.h"
 
 namespace ostrel::about {
 namespace {
 
 namespace fs = std::filesystem;
+using ostrel::test::SaveScreenshot;
 using ostrel::test::ScratchFolder;
+using ostrel::test::TRecordingShell;
 using ostrel::test::WriteFileBytes;
-
-class TRecordingShell : public app::IDesktopShell {
- public:
-  void OpenUrl(const QUrl& url) override { Urls << url.toString(); }
-  void OpenInTextEditor(const QString& path) override { Edited << path; }
-  void ShowInFileManager(const QString& path) override { Shown << path; }
-  QStringList Urls, Edited, Shown;
-};
 
 // Watches, for its own lifetime, for the next modal message box: records it and closes it.
 class TBoxWatch {
@@ -62,11 +56,6 @@ class TBoxWatch {
 
   QTimer FPoll;
 };
-
-void SaveScreenshot(QWidget& widget, const char* name) {
-  if (const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR"))
-    widget.grab().save(QString::fromLocal8Bit(folder) + u'/' + QLatin1String(name));
-}
 
 class AboutBoxTest : public ::testing::Test {
  protected:
@@ -229,14 +218,14 @@ TEST_F(AboutBoxTest, LicenseOpensTheFileOrSaysItIsNotFound) {
   EXPECT_EQ(seen->Title, "Lisans");
   EXPECT_EQ(seen->Text, QString::fromUtf8("Dosya bulunamadı!"));
   EXPECT_EQ(seen->Icon, QMessageBox::Critical);
-  EXPECT_TRUE(Shell.Edited.isEmpty());
+  EXPECT_TRUE(Shell.EditedFiles.isEmpty());
 
   WriteFileBytes(Program.Path() / "license.txt", "Ostrel licence\n");
   seen = std::make_unique<TBoxWatch>();
   box.findChild<QAction*>("LicensePrivacyPolicy1")->trigger();
   QTest::qWait(50);
   EXPECT_FALSE(seen->Shown);
-  EXPECT_EQ(Shell.Edited, QStringList({QString::fromStdString((Program.Path() / "license.txt").string())}));
+  EXPECT_EQ(Shell.EditedFiles, QStringList({QString::fromStdString((Program.Path() / "license.txt").string())}));
 }
 
 TEST_F(AboutBoxTest, WebLinks) {
@@ -249,9 +238,9 @@ TEST_F(AboutBoxTest, WebLinks) {
   box.findChild<QAction*>("Howtouninstall1")->trigger();
   auto* link = box.findChild<QLabel*>("Label5");
   QTest::mouseClick(link, Qt::LeftButton);
-  EXPECT_EQ(Shell.Urls, QStringList({"https://www.brimlow.example/blog/credits-and-acknowledgements/",
-                                     "https://www.brimlow.example/blog/how-to-uninstall-brimlow-software/",
-                                     "https://www.brimlow.example/"}));
+  EXPECT_EQ(Shell.OpenedUrls, QList<QUrl>({QUrl("https://www.brimlow.example/blog/credits-and-acknowledgements/"),
+                                           QUrl("https://www.brimlow.example/blog/how-to-uninstall-brimlow-software/"),
+                                           QUrl("https://www.brimlow.example/")}));
   EXPECT_EQ(link->toolTip(), "https://www.brimlow.example/");
   EXPECT_EQ(TAboutBox(Options()).HomePageAddress(), "https://brimlow.example/") << "default host";
 }

@@ -18,6 +18,7 @@
 #include "app/window/app_dialogs.h"
 #include "app/window/app_form.h"
 #include "app/window/desktop_shell.h"
+#include "tests/support/recording_shell.h"
 #include "tests/support/test_support.h"
 
 namespace ostrel::app::test {
@@ -45,15 +46,7 @@ class TScriptedDialogs : public IAppDialogs {
   void Beep() override { ++Beeps; }
 };
 
-class TRecordingShell : public IDesktopShell {
- public:
-  QList<QUrl> OpenedUrls;
-  QStringList EditedFiles;
-  QStringList ShownFiles;
-  void OpenUrl(const QUrl& url) override { OpenedUrls << url; }
-  void OpenInTextEditor(const QString& path) override { EditedFiles << path; }
-  void ShowInFileManager(const QString& path) override { ShownFiles << path; }
-};
+using ostrel::test::TRecordingShell;
 
 // The fixture messages of tests/data/window as Qt paths.
 QString WindowData(const char* name);

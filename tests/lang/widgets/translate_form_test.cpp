@@ -13,7 +13,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cstdlib>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -25,6 +24,8 @@
 #include "lang/widgets/language_combo_box.h"
 #include "lang/widgets/restart_script.h"
 #include "mail/model/text_functions.h"
+#include "tests/support/recording_shell.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/test_support.h"
 
 namespace ostrel::lang {
@@ -32,16 +33,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using ostrel::test::ReadFileBytes;
+using ostrel::test::SaveScreenshot;
 using ostrel::test::ScratchFolder;
+using ostrel::test::TRecordingShell;
 using ostrel::test::WriteFileBytes;
-
-class TRecordingShell : public app::IDesktopShell {
- public:
-  void OpenUrl(const QUrl& url) override { Urls << url.toString(); }
-  void OpenInTextEditor(const QString& path) override { Edited << path; }
-  void ShowInFileManager(const QString& path) override { Shown << path; }
-  QStringList Urls, Edited, Shown;
-};
 
 class TRecordingDialogs : public app::IAppDialogs {
  public:
@@ -170,11 +165,6 @@ class TranslateFormTest : public ::testing::Test {
   TRecordingLauncher Launcher;
   QStringList Stored;
 };
-
-void SaveScreenshot(QWidget& widget, const char* name) {
-  if (const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR"))
-    widget.grab().save(QString::fromLocal8Bit(folder) + u'/' + QLatin1String(name));
-}
 
 TEST_F(TranslateFormTest, ListsEnglishAndEveryLanguageFileInOrder) {
   TTranslateForm form(Options());
@@ -366,7 +356,7 @@ TEST_F(TranslateFormTest, LinkMenuAndEscape) {
   auto* link = form.findChild<QLabel*>("Label3");
   EXPECT_EQ(link->toolTip(), "https://brimlow.example/translation/");
   QTest::mouseClick(link, Qt::LeftButton);
-  EXPECT_EQ(Shell.Urls, QStringList({"https://brimlow.example/translation/"}));
+  EXPECT_EQ(Shell.OpenedUrls, QList<QUrl>({QUrl("https://brimlow.example/translation/")}));
 
   Select(form, "German");
   auto* translators = form.findChild<QPlainTextEdit*>("RichEdit1");

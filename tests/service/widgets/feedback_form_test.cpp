@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <cstdlib>
 #include <optional>
 
 #include "tests/service/test_web_server.h"
 #include "tests/service/widgets/test_language.h"
+#include "tests/support/screenshot.h"
 
 namespace ostrel::service {
 namespace {
@@ -211,8 +211,7 @@ TEST_F(FeedbackFormTest, Screenshot) {
   QTest::mousePress(Child(*form, "Panel4"), Qt::LeftButton);
   form->findChild<QPlainTextEdit*>("Memo1")->setPlainText("Opens every .eml file I have thrown at it.\nThanks!");
   form->findChild<QLineEdit*>("Edit1")->setText("reader@example.com");
-  if (const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR"))
-    form->grab().save(QString::fromLocal8Bit(folder) + "/feedback_form.png");
+  ostrel::test::SaveScreenshot(*form, "feedback_form.png");
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <cstdlib>
 
 #include "tests/service/widgets/test_language.h"
+#include "tests/support/screenshot.h"
 
 namespace ostrel::service {
 namespace {
@@ -49,8 +49,7 @@ TEST(TNewVer, ShowsItselfTopRightWithItsTexts) {
   EXPECT_EQ(shown.left(), screen.left() + screen.width() - 320 - 5);
 
   WaitUntilShown(notice);
-  if (const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR"))
-    notice.grab().save(QString::fromLocal8Bit(folder) + "/update_notice.png");
+  ostrel::test::SaveScreenshot(notice, "update_notice.png");
 }
 
 TEST(TNewVer, TextsInTheActiveLanguage) {

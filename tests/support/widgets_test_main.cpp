@@ -1,4 +1,4 @@
-// The window tests need one QApplication for the whole program (offscreen platform, see CMake).
+// Widget tests need one QApplication for the whole program (offscreen platform, see CMake).
 #include <gtest/gtest.h>
 
 #include <QApplication>
