@@ -1,13 +1,18 @@
 // ostrel-cli inspect: loads each file as the window does and prints what the reader found.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <system_error>
 
 #include "app/core/sha256.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
+#include "cli/message_paths.h"
 #include "mail/model/attachment_file.h"
 #include "mail/model/message.h"
 #include "mail/model/stream.h"
@@ -20,11 +25,13 @@ namespace {
 using namespace ostrel::mail;
 
 constexpr const char* kInspectUsage =
-    "Usage: ostrel-cli inspect [--json] FILE...\n"
+    "Usage: ostrel-cli inspect [--json] PATH...\n"
     "\n"
     "Loads each message file and prints its subject, addresses, date, the tree of its parts with\n"
     "content types, file names and sizes, and the number of body lines. With --json, prints one JSON\n"
-    "object per file (an array when several files are given).\n"
+    "object for a single file, or an array of them when several paths or a folder are given.\n"
+    "A PATH that is a folder is searched for .eml, .msg, .mbs and .hotmail files, subfolders\n"
+    "included; any other PATH is read as a message file whatever its extension.\n"
     "Exit status: 0 when every file loaded, 1 when a load failed, 2 for a usage error.\n";
 
 const char* PriorityName(TMailMessagePriority priority) {
@@ -58,11 +65,12 @@ AttachmentData ReadAttachmentData(TMailAttachment& attachment) {
   try {
     TMailStream& stream = attachment.OpenLoadStream();
     core::Sha256 hash;
-    std::string block(1 << 20, '\0');
+    constexpr std::size_t kBlockSize = 64 * 1024;
+    const std::unique_ptr<char[]> block(new char[kBlockSize]);  // no need to clear it
     for (;;) {
-      const std::size_t n = stream.Read(block.data(), block.size());
+      const std::size_t n = stream.Read(block.get(), kBlockSize);
       if (n == 0) break;
-      hash.Update(block.data(), n);
+      hash.Update(block.get(), n);
       data.size += static_cast<long long>(n);
     }
     attachment.CloseLoadStream();
@@ -237,7 +245,7 @@ void PrintMessageText(const std::string& file, TMailMessage& message, const std:
 
 int RunInspectCommand(const Arguments& arguments) {
   bool asJson = false;
-  std::vector<std::string> files;
+  std::vector<std::string> paths;
   bool optionsEnded = false;
   for (const auto& argument : arguments) {
     if (!optionsEnded && (argument == "--help" || argument == "-h")) {
@@ -252,18 +260,25 @@ int RunInspectCommand(const Arguments& arguments) {
       std::fprintf(stderr, "ostrel-cli inspect: unknown option '%s'\n\n%s", argument.c_str(), kInspectUsage);
       return 2;
     } else {
-      files.push_back(argument);
+      paths.push_back(argument);
     }
   }
-  if (files.empty()) {
+  if (paths.empty()) {
     std::fputs(kInspectUsage, stderr);
     return 2;
   }
+  // A folder gives an array even when it holds one message (or none), so a script reading the
+  // output of "inspect --json DIR" sees one shape whatever the folder holds.
+  const bool asArray = paths.size() > 1 || std::any_of(paths.begin(), paths.end(), [](const std::string& path) {
+                         std::error_code error;
+                         return std::filesystem::is_directory(path, error);
+                       });
 
   int status = 0;
   JsonWriter json;
-  if (asJson && files.size() > 1) json.BeginArray();
-  for (const auto& file : files) {
+  if (asJson && asArray) json.BeginArray();
+  for (const auto& path : CollectMessagePaths(paths)) {
+    const std::string file = path.string();
     TMailMessage message;
     std::string error;
     bool failed = false;
@@ -282,7 +297,7 @@ int RunInspectCommand(const Arguments& arguments) {
     }
   }
   if (asJson) {
-    if (files.size() > 1) json.EndArray();
+    if (asArray) json.EndArray();
     std::printf("%s\n", json.Text().c_str());
   }
   return status;

@@ -14,7 +14,7 @@ constexpr const char* kUsage =
     "Usage: ostrel-cli <command> [options] ...\n"
     "\n"
     "Commands:\n"
-    "  inspect [--json] FILE...                 show what the reader finds in message files\n"
+    "  inspect [--json] PATH...                 show what the reader finds in messages (files or folders)\n"
     "  export html|text|original|attachments|all --out DIR PATH...\n"
     "                                           convert messages (files or folders) into DIR\n"
     "  search TEXT PATH...                      list the messages whose text contains TEXT\n"

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "cli/commands.h"
+#include "tests/cli/run_program.h"
+#include "tests/support/test_support.h"
+
+namespace ostrel::cli {
+namespace {
+
+std::string Fixture(const char* name) { return test::TestDataPath(std::string("core/") + name).string(); }
+
+std::size_t Count(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++count;
+  return count;
+}
+
+// Each message starts a line with "== " in text output and an object with "file" first in JSON.
+std::size_t MessagesShown(const std::string& output, bool json) {
+  return json ? Count(output, "\"file\": ") : Count("\n" + output, "\n== ");
+}
+
+struct Captured {
+  int status;
+  std::string output;
+  std::string errors;
+};
+
+Captured Inspect(const Arguments& arguments) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = RunInspectCommand(arguments);
+  std::string output = testing::internal::GetCapturedStdout();
+  return {status, std::move(output), testing::internal::GetCapturedStderr()};
+}
+
+TEST(InspectCommand, UsageErrorsAndHelp) {
+  struct Case { const char* name; Arguments arguments; int expected; };
+  const Case kCases[] = {
+      {"help", {"--help"}, 0},
+      {"nothing", {}, 2},
+      {"only --json", {"--json"}, 2},
+      {"unknown option", {"--yaml", "a.eml"}, 2},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Captured run = Inspect(c.arguments);
+    EXPECT_EQ(run.status, c.expected);
+    EXPECT_NE((c.expected == 0 ? run.output : run.errors).find("Usage: ostrel-cli inspect"), std::string::npos);
+  }
+}
+
+// Folders are scanned like export and search scan them; the JSON shape depends on what was asked
+// (one file: an object; several paths or any folder: an array), not on how many messages were found.
+TEST(InspectCommand, FilesAndFoldersInTextAndJson) {
+  test::ScratchFolder scratch;
+  const std::filesystem::path folder = scratch.Path() / "mail";
+  std::filesystem::create_directories(folder / "sub");
+  std::filesystem::copy_file(Fixture("multipart.eml"), folder / "multipart.eml");
+  std::filesystem::copy_file(Fixture("single_html.eml"), folder / "sub" / "single_html.msg");
+  std::ofstream(folder / "notes.txt") << "not a message\n";
+  const std::filesystem::path empty = scratch.Path() / "empty";
+  std::filesystem::create_directories(empty);
+
+  struct Case { const char* name; Arguments arguments; std::string opening; std::size_t messages; };
+  const Case kCases[] = {
+      {"one file as text", {Fixture("multipart.eml")}, "== " + Fixture("multipart.eml") + "\nSubject: Quarterly figures\n", 1},
+      {"a folder as text", {folder.string()}, "== ", 2},
+      {"one file as JSON", {"--json", Fixture("single_html.eml")}, "{\n  \"file\": ", 1},
+      {"two files as JSON", {"--json", Fixture("single_html.eml"), Fixture("multipart.eml")}, "[\n  {\n    \"file\": ", 2},
+      {"a folder as JSON", {"--json", folder.string()}, "[\n  {\n    \"file\": ", 2},
+      {"an empty folder as JSON", {"--json", empty.string()}, "[]\n", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Captured run = Inspect(c.arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.output.rfind(c.opening, 0), 0u) << run.output.substr(0, 200);
+    EXPECT_EQ(MessagesShown(run.output, c.arguments.front() == "--json"), c.messages);
+    EXPECT_EQ(run.output.find("notes.txt"), std::string::npos);
+  }
+}
+
+TEST(InspectCommand, UnreadableFileIsNamedAndTheOthersAreStillShown) {
+  test::ScratchFolder scratch;
+  const std::string missing = (scratch.Path() / "gone.eml").string();
+  const Captured run = Inspect({missing, Fixture("single_html.eml")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "ostrel-cli inspect: " + missing + ": Cannot load message from file " + missing + "\n");
+  EXPECT_NE(run.output.find("== " + missing + "\nError:   Cannot load message from file " + missing + "\n"),
+            std::string::npos);
+  EXPECT_NE(run.output.find("Subject: Monthly letter\n"), std::string::npos);
+}
+
+TEST(InspectCommand, ProgramExitCodes) {
+  EXPECT_EQ(RunProgram({"inspect", Fixture("multipart.eml")}).status, 0);
+  EXPECT_EQ(RunProgram({"inspect", "/nonexistent/ostrel/gone.eml"}).status, 1);
+  EXPECT_EQ(RunProgram({"inspect"}).status, 2);
+}
+
+}  // namespace
+}  // namespace ostrel::cli
