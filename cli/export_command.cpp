@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/message_paths.h"
 #include "cli/progress.h"
+#include "cli/stop_signals.h"
 
 namespace ostrel::cli {
 
@@ -100,6 +101,7 @@ int RunExportCommand(const Arguments& arguments) {
   std::size_t failed = 0;
   core::TExportOptions options;
   options.onMessage = [&](std::size_t index, const std::filesystem::path& messageFile) {
+    StopIfRequested();
     progress.StartFile(index, messageFile);
   };
   options.onFailure = [&](const core::TFileFailure& failure) {

@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/message_paths.h"
+#include "cli/stop_signals.h"
 #include "mail/model/attachment_file.h"
 #include "mail/model/message.h"
 #include "mail/model/stream.h"
@@ -278,6 +279,7 @@ int RunInspectCommand(const Arguments& arguments) {
   JsonWriter json;
   if (asJson && asArray) json.BeginArray();
   for (const auto& path : CollectMessagePaths(paths)) {
+    StopIfRequested();
     const std::string file = path.string();
     TMailMessage message;
     std::string error;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/stop_signals.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  ostrel::cli::StopBetweenMessagesOnSignals();
   if (argc < 2) {
     std::fputs(kUsage, stderr);
     return 2;
@@ -39,6 +41,10 @@ int main(int argc, char** argv) {
     if (command == "inspect") return ostrel::cli::RunInspectCommand(arguments);
     if (command == "export") return ostrel::cli::RunExportCommand(arguments);
     if (command == "search") return ostrel::cli::RunSearchCommand(arguments);
+  } catch (const ostrel::cli::TStopRequested& stop) {
+    std::fprintf(stderr, "ostrel-cli: stopped by signal %d (%s) after finishing the message being read\n",
+                 stop.signal, strsignal(stop.signal));
+    return 128 + stop.signal;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "ostrel-cli: %s\n", error.what());
     return 1;

@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/message_paths.h"
 #include "cli/progress.h"
+#include "cli/stop_signals.h"
 #include "mail/model/text_functions.h"
 
 namespace ostrel::cli {
@@ -62,6 +63,7 @@ int RunSearchCommand(const Arguments& arguments) {
   TProgress progress("search", messageFiles.size());
   core::TSearchOptions options;
   options.onMessage = [&](std::size_t index, const std::filesystem::path& messageFile) {
+    StopIfRequested();
     progress.StartFile(index, messageFile);
   };
   options.onFailure = [&](const core::TFileFailure& failure) {

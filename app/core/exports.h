@@ -27,7 +27,8 @@ enum TExportKind : unsigned {
 
 struct TExportOptions {
   // Called before each message of a batch, with its position in the list. The window moves its
-  // selection here during an attachment export; ostrel-cli shows progress.
+  // selection here during an attachment export; ostrel-cli shows progress, and throws to stop
+  // between two messages (nothing of the next one is started; the exception leaves the batch).
   std::function<void(std::size_t index, const std::filesystem::path& messageFile)> onMessage;
   TFailureHandler onFailure;
 };

@@ -21,7 +21,8 @@ bool OriginalContains(std::u16string_view original, std::u16string_view searchTe
 std::u16string SearchReport(std::size_t hitCount);
 
 struct TSearchOptions {
-  // Called before each file with its position in the list.
+  // Called before each file with its position in the list; an exception thrown here leaves the
+  // search before that file is read.
   std::function<void(std::size_t index, const std::filesystem::path& messageFile)> onMessage;
   // A file that cannot be read: true goes on with the next file, false ends the search. Without a
   // handler the reader's error ends the search (raised as EFileFailure naming the file).
