@@ -20,7 +20,8 @@ constexpr const char* kUsage =
     "                                           convert messages (files or folders) into DIR\n"
     "  search TEXT PATH...                      list the messages whose text contains TEXT\n"
     "\n"
-    "Run 'ostrel-cli <command> --help' for the options of a command.\n";
+    "Run 'ostrel-cli <command> --help' for the options of a command.\n"
+    "Ctrl-C stops a command once the message it is reading is finished; press it twice to stop at once.\n";
 
 }  // namespace
 
