@@ -16,7 +16,7 @@ constexpr const char* kUsage =
     "\n"
     "Commands:\n"
     "  inspect [--json] PATH...                 show what the reader finds in messages (files or folders)\n"
-    "  export html|text|original|attachments|all --out DIR PATH...\n"
+    "  export html|text|original|attachments|eml|all --out DIR PATH...\n"
     "                                           convert messages (files or folders) into DIR\n"
     "  search TEXT PATH...                      list the messages whose text contains TEXT\n"
     "  list [--json] PATH...                    one line per message: address, date, from, subject\n"

@@ -4,6 +4,7 @@
 #include <climits>
 #include <system_error>
 
+#include "app/core/converted_message.h"
 #include "formats/outlook/msg_reader.h"
 #include "mail/model/text_functions.h"
 
@@ -51,6 +52,22 @@ std::u16string GroupDigits(const std::u16string& digits, const std::string& grou
   return out;
 }
 
+// Whether a folder scan takes the entry: a supported extension, or the content of an Outlook item
+// or a TNEF stream whatever the name. Only regular files are opened to look (MessageFileKind reads
+// nothing from a FIFO or a device).
+bool TakenByScan(const std::filesystem::directory_entry& entry) {
+  if (IsSupportedFile(mail::FromUtf8(entry.path().filename().string()))) return true;
+  switch (MessageFileKind(entry.path())) {
+    case TMessageFileKind::Tnef:
+      return true;
+    case TMessageFileKind::Outlook:
+      return formats::IsOutlookItemFile(entry.path().string());
+    case TMessageFileKind::Internet:
+      return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool IsSupportedFile(std::u16string_view name) {
@@ -75,9 +92,7 @@ void ScanFolder(const std::filesystem::path& folder, std::vector<std::filesystem
       if (!isLink) ScanFolder(entry.path(), scanList);
       continue;
     }
-    if (IsSupportedFile(mail::FromUtf8(entry.path().filename().string())) ||
-        (entry.is_regular_file(statusError) && formats::IsOutlookItemFile(entry.path().string())))
-      scanList.push_back(entry.path());
+    if (TakenByScan(entry)) scanList.push_back(entry.path());
   }
 }
 
@@ -98,7 +113,7 @@ bool ScanFolderInNameOrder(const std::filesystem::path& folder,
       if (!isLink && !ScanFolderInNameOrder(entry.path(), onFile)) return false;
       continue;
     }
-    if (IsSupportedFile(mail::FromUtf8(entry.path().filename().string())) && !onFile(entry.path())) return false;
+    if (TakenByScan(entry) && !onFile(entry.path())) return false;
   }
   return true;
 }

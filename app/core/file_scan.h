@@ -16,16 +16,17 @@ namespace ostrel::core {
 // lower case) is ".eml", ".msg", ".mbs" or ".hotmail". A name that is only ".eml" counts.
 bool IsSupportedFile(std::u16string_view name);
 
-// Appends the supported files below `folder` to `scanList` (by name, and Outlook items by their
-// content whatever their name), depth first and in the order the file
-// system lists the entries: a subfolder's files come before the entries that follow it. Hidden
-// entries are included. A folder that cannot be read contributes nothing and raises nothing.
-// Symbolic links to folders are not followed, so a link back to a parent cannot loop forever.
+// Appends the supported files below `folder` to `scanList`: by name, and Outlook items and TNEF
+// files by their content whatever their name (only regular files are opened to look). Depth first
+// and in the order the file system lists the entries: a subfolder's files come before the entries
+// that follow it. Hidden entries are included. A folder that cannot be read contributes nothing and
+// raises nothing. Symbolic links to folders are not followed, so a link back to a parent cannot
+// loop forever.
 void ScanFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>& scanList);
 
-// The same walk with the entries of each folder taken in name order (byte order of the names), a
-// subfolder's files where its name falls. Each supported file is handed to `onFile` as it is found;
-// when `onFile` returns false the walk stops at once. Gives false when it was stopped.
+// The same walk, taking the same files, with the entries of each folder in name order (byte order
+// of the names), a subfolder's files where its name falls. Each file taken is handed to `onFile` as
+// it is found; when `onFile` returns false the walk stops at once. Gives false when it was stopped.
 bool ScanFolderInNameOrder(const std::filesystem::path& folder,
                            const std::function<bool(const std::filesystem::path&)>& onFile);
 

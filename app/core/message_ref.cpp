@@ -5,6 +5,7 @@
 #include "app/core/file_failure.h"
 #include "app/core/message_texts.h"
 #include "app/core/safe_file_name.h"
+#include "app/core/tnef_parts.h"
 #include "mail/model/stream.h"
 #include "mail/model/text_functions.h"
 
@@ -24,6 +25,7 @@ void LoadMessageInto(mail::TMailMessage& target, const TMessageRef& message) {
   }
   mail::TMailMemoryStream stream(ArchiveMessageBytes(message));
   target.LoadFromStream(stream, false);
+  ExpandTnefParts(target);
 }
 
 std::unique_ptr<mail::TMailMessage> LoadMessage(const TMessageRef& message) {

@@ -4,6 +4,7 @@
 
 #include "app/core/attachment_list.h"
 #include "app/core/converted_message.h"
+#include "app/core/tnef_parts.h"
 #include "mail/headers/media_types.h"
 #include "mail/model/message_part.h"
 #include "mail/model/stream.h"
@@ -54,6 +55,7 @@ void LoadMessageInto(TMailMessage& message, const std::filesystem::path& path) {
   } else {
     message.LoadFromFile(path.native(), false);
   }
+  ExpandTnefParts(message);
 }
 
 std::unique_ptr<TMailMessage> LoadMessageFile(const std::filesystem::path& path) {

@@ -22,8 +22,8 @@ namespace ostrel::core {
 
 using TTextList = std::vector<std::u16string>;
 
-// Loads the whole message in `path`; an Outlook item is converted first (converted_message.h).
-// Raises the reader's error when it cannot.
+// Loads the whole message in `path`; an Outlook item is converted first (converted_message.h), and
+// TNEF parts are expanded after (tnef_parts.h). Raises the reader's error when it cannot.
 std::unique_ptr<mail::TMailMessage> LoadMessageFile(const std::filesystem::path& path);
 // The same into an existing message; after an error it keeps what was loaded before the error.
 void LoadMessageInto(mail::TMailMessage& message, const std::filesystem::path& path);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "app/core/exports.h"
@@ -62,18 +65,29 @@ TEST(ConvertedMessage, ADamagedItemNamesTheFile) {
   }
 }
 
-TEST(ConvertedMessage, ScanTakesOutlookItemsByContent) {
+TEST(ConvertedMessage, BothScansTakeOutlookItemsAndTnefFilesByContent) {
   test::ScratchFolder scratch;
   std::filesystem::copy_file(OutlookFixture("quick.msg"), scratch.Path() / "quick");
   std::filesystem::copy_file(OutlookFixture("quick.msg"), scratch.Path() / "named.msg");
+  std::filesystem::copy_file(test::TestDataPath("formats/tnef/two-files.tnef"), scratch.Path() / "winmail.dat");
+  std::filesystem::copy_file(test::TestDataPath("formats/tnef/two-files.tnef"), scratch.Path() / "att00001");
   scratch.Write("other.bin", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "not a compound file");
   scratch.Write("notes.txt", "From: a@b\r\n\r\nx\r\n");
+  // Nothing but regular files is opened to look: opening a FIFO without a writer would block.
+  ASSERT_EQ(mkfifo((scratch.Path() / "pipe").c_str(), 0600), 0);
+  const std::vector<std::string> expected{"att00001", "named.msg", "quick", "winmail.dat"};
   std::vector<path> found;
   ScanFolder(scratch.Path(), found);
   std::vector<std::string> names;
   for (const auto& file : found) names.push_back(file.filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"named.msg", "quick"}));
+  EXPECT_EQ(names, expected);
+  names.clear();
+  ScanFolderInNameOrder(scratch.Path(), [&](const path& file) {
+    names.push_back(file.filename().string());
+    return true;
+  });
+  EXPECT_EQ(names, expected);
 }
 
 TEST(ConvertedMessage, EmlExportWritesTheConvertedItemAndCopiesInternetMessages) {
