@@ -4,8 +4,12 @@
 
 #include <set>
 
+#include "app/core/attachment_list.h"
 #include "app/core/exports.h"
+#include "app/core/message_texts.h"
 #include "app/core/search.h"
+#include "app/core/sha256.h"
+#include "mail/model/stream.h"
 #include "mail/model/text_functions.h"
 #include "tests/support/test_support.h"
 
@@ -84,6 +88,76 @@ TEST(ArchiveMessages, PstMessagesAndErrors) {
   EXPECT_TRUE(none.empty());
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_NE(failures[0].text.find("passworded.pst: the file is password-protected"), std::string::npos) << failures[0].text;
+}
+
+// Whitespace runs as one blank, ends trimmed: readpst writes line ends and blank lines its own way.
+std::string Words(const std::u16string& text) {
+  std::string words;
+  for (const char c : mail::ToUtf8(text)) {
+    if (c == ' ' || c == '\r' || c == '\n' || c == '\t') {
+      if (!words.empty() && words.back() != ' ') words += ' ';
+    } else {
+      words += c;
+    }
+  }
+  while (!words.empty() && words.back() == ' ') words.pop_back();
+  return words;
+}
+
+std::string AttachmentBytes(mail::TMailAttachment& attachment) {
+  mail::TMailStream& stream = attachment.OpenLoadStream();
+  std::string bytes(static_cast<std::size_t>(stream.Size()), '\0');
+  bytes.resize(stream.Read(bytes.data(), bytes.size()));
+  attachment.CloseLoadStream();
+  return bytes;
+}
+
+// "name sha256" of each named attachment, in order.
+std::vector<std::string> AttachmentDigests(const mail::TMailMessage& message) {
+  std::vector<std::string> digests;
+  for (const auto& named : NamedAttachments(message))
+    digests.push_back(mail::ToUtf8(named.caption) + " " + Sha256Hex(AttachmentBytes(*named.attachment)));
+  return digests;
+}
+
+// Bodies and attachments of PST messages as readpst (pst-utils) gives them for the same files:
+// plain text, and attachment bytes by sha256, also inside an attached message.
+TEST(ArchiveMessages, PstBodiesAndAttachmentsAgreeWithReadpst) {
+  struct Case {
+    const char* file;
+    const char* item;
+    std::string text;
+    std::vector<std::string> attachments;
+  };
+  const std::string forwarded = "From: Allison, Timothy B. Sent: Wednesday, August 30, 2017 3:26 PM To: Allison, "
+                                "Timothy B. <tallison@mitre.org> Subject: original email This is the original email "
+                                "(html) ";
+  const Case cases[] = {
+      {"apache-tika/testPST_variousBodyTypes.pst", "Inbox/tmp#1", "This is the original email (html)", {}},
+      // Stored as RTF (with a plain copy) and as plain text only.
+      {"apache-tika/testPST_variousBodyTypes.pst", "Inbox/tmp#3", forwarded + "Forwarded RTF", {}},
+      {"apache-tika/testPST_variousBodyTypes.pst", "Inbox/tmp#4", forwarded + "Forwarded plain text", {}},
+      {"apache-tika/testPST.pst", "7", "Forwarding mail\u2026", {"First email.eml"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + "#" + c.item);
+    const auto message = LoadMessage(TMessageRef{kPst / c.file, c.item});
+    EXPECT_EQ(Words(MessagePlainText(*message)), c.text);
+    std::vector<std::string> captions;
+    for (const auto& caption : NamedAttachmentCaptions(*message)) captions.push_back(mail::ToUtf8(caption));
+    EXPECT_EQ(captions, c.attachments);
+  }
+  // The attached item of testPST.pst #7 is a message with its own text and a Word file.
+  const auto outer = LoadMessage(TMessageRef{kPst / "apache-tika/testPST.pst", "7"});
+  const auto named = NamedAttachments(*outer);
+  ASSERT_EQ(named.size(), 1u);
+  mail::TMailMessage inner;
+  mail::TMailMemoryStream stream(AttachmentBytes(*named[0].attachment));
+  inner.LoadFromStream(stream, false);
+  EXPECT_EQ(mail::ToUtf8(inner.Subject()), "First email");
+  EXPECT_EQ(Words(MessagePlainText(inner)), "Docx file attached.");
+  EXPECT_EQ(AttachmentDigests(inner),
+            (std::vector<std::string>{"attachment.docx 0c87a742c970907d3b08c73e7834768abadd00fe4f4995a7dd98a206d4c494c0"}));
 }
 
 }  // namespace
