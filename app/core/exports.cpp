@@ -72,7 +72,7 @@ class TExportRun {
     std::unique_ptr<mail::TMailMessage> message;
     std::vector<TPlannedFile> files;
     try {
-      message = LoadMessage(ref);
+      message = LoadMessage(ref, TAttachmentKeeping::Memory);
       files = PlanFiles(*message, ref, FKinds);
     } catch (const std::exception& error) {
       return Fail(ReadFailure(ref.file, error));
@@ -102,7 +102,7 @@ class TExportRun {
     std::unique_ptr<mail::TMailMessage> message;
     std::vector<TPlannedFile> files;
     try {
-      message = LoadMessage(ref);
+      message = LoadMessage(ref, TAttachmentKeeping::Memory);
       files = PlanFiles(*message, ref, FKinds);
     } catch (const std::exception& error) {
       outcome.failures.push_back(ReadFailure(ref.file, error));

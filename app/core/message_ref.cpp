@@ -18,7 +18,8 @@ std::vector<TMessageRef> MessageRefsOf(const std::vector<std::filesystem::path>&
   return refs;
 }
 
-void LoadMessageInto(mail::TMailMessage& target, const TMessageRef& message) {
+void LoadMessageInto(mail::TMailMessage& target, const TMessageRef& message, TAttachmentKeeping keeping) {
+  KeepAttachments(target, keeping);
   if (message.item.empty()) {
     LoadMessageInto(target, message.file);
     return;
@@ -28,9 +29,9 @@ void LoadMessageInto(mail::TMailMessage& target, const TMessageRef& message) {
   ExpandTnefParts(target);
 }
 
-std::unique_ptr<mail::TMailMessage> LoadMessage(const TMessageRef& message) {
+std::unique_ptr<mail::TMailMessage> LoadMessage(const TMessageRef& message, TAttachmentKeeping keeping) {
   auto loaded = std::make_unique<mail::TMailMessage>();
-  LoadMessageInto(*loaded, message);
+  LoadMessageInto(*loaded, message, keeping);
   return loaded;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/attachment_storage.h"
 #include "mail/model/message.h"
 
 namespace ostrel::core {
@@ -24,10 +25,12 @@ struct TMessageRef {
 std::vector<TMessageRef> MessageRefsOf(const std::vector<std::filesystem::path>& files);
 
 // Loads the message. Raises the reader's error when it cannot be read, and EFileFailure naming the
-// file for an `item` no reader here understands.
-std::unique_ptr<mail::TMailMessage> LoadMessage(const TMessageRef& message);
+// file for an `item` no reader here understands. `keeping` says where attachment data goes.
+std::unique_ptr<mail::TMailMessage> LoadMessage(const TMessageRef& message,
+                                                TAttachmentKeeping keeping = TAttachmentKeeping::Files);
 // The same into `target`; an error leaves in it what was read before the error.
-void LoadMessageInto(mail::TMailMessage& target, const TMessageRef& message);
+void LoadMessageInto(mail::TMailMessage& target, const TMessageRef& message,
+                     TAttachmentKeeping keeping = TAttachmentKeeping::Files);
 
 // The name an export gives the message's files before the extension: the file's base name.
 std::filesystem::path MessageBaseName(const TMessageRef& message);

@@ -94,7 +94,9 @@ TSearchResult SearchMessages(const std::vector<TMessageRef>& messages, std::u16s
     if (oneJob && options.onMessage) options.onMessage(index, messages[index].file);
     TFileOutcome outcome;
     try {
-      outcome.found = OriginalContains(MessageOriginalText(*LoadMessage(messages[index])), needle, options.matchCase);
+      // Search reads only texts and headers: attachment data is decoded and dropped.
+      const auto message = LoadMessage(messages[index], TAttachmentKeeping::Discard);
+      outcome.found = OriginalContains(MessageOriginalText(*message), needle, options.matchCase);
     } catch (const std::exception& error) {
       outcome.failure = ReadFailure(messages[index].file, error);
     }
