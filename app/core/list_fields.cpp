@@ -3,10 +3,12 @@
 #include <cmath>
 #include <exception>
 
+#include "app/core/converted_message.h"
 #include "app/core/file_scan.h"
 #include "mail/addresses/internet_date.h"
 #include "mail/addresses/time_zones.h"
 #include "mail/model/message.h"
+#include "mail/model/stream.h"
 
 namespace ostrel::core {
 
@@ -33,7 +35,13 @@ TListFields ReadListFields(const std::filesystem::path& path) {
   if (fields.size <= 0) return fields;
   try {
     mail::TMailMessage message;
-    message.LoadFromFile(path.native(), true);
+    // An Outlook item or a TNEF file has no header block of its own: its converted message's.
+    if (auto converted = ConvertedMessage(path)) {
+      mail::TMailMemoryStream stream(std::move(*converted));
+      message.LoadFromStream(stream, true);
+    } else {
+      message.LoadFromFile(path.native(), true);
+    }
     fields.subject = message.Subject();
     for (const auto& sender : message.FromList()) {
       fields.from = !sender.Name().empty() ? sender.Name() : sender.Address();

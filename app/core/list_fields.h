@@ -1,7 +1,8 @@
 #pragma once
 // The fields the file list shows for a message beside its file name: subject, sender, date and
 // size. Only the header block is read, so a folder of thousands of messages fills its columns
-// quickly; the window calls this off its own thread.
+// quickly; the window calls this off its own thread. An Outlook item or a TNEF file is converted
+// first (converted_message.h), as the views do.
 
 #include <cstdint>
 #include <filesystem>

@@ -47,6 +47,14 @@ TEST(ReadListFields, HeadersDecodedAndDateInUtc) {
     }
     EXPECT_EQ(fields.size, std::int64_t(text.size()));
   }
+  // An Outlook item and a TNEF file show the fields of the message they are read as.
+  const TListFields item = ReadListFields(ostrel::test::TestDataPath("outlook/attachment_msg_inlineImg.msg"));
+  EXPECT_TRUE(item.readable);
+  EXPECT_EQ(item.subject, u"How to use and check database files from device");
+  EXPECT_EQ(item.from, u"Angela Deng");
+  EXPECT_TRUE(item.hasDate);
+  const TListFields tnef = ReadListFields(ostrel::test::TestDataPath("formats/tnef/two-files.tnef"));
+  EXPECT_EQ(tnef.subject, u"two files");
   const TListFields missing = ReadListFields(folder.Path() / "none.eml");
   EXPECT_FALSE(missing.readable);
   EXPECT_EQ(missing.size, -1);
