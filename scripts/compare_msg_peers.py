@@ -73,6 +73,26 @@ def norm(text):
     return re.sub(r"\s+", " ", text or "").strip()
 
 
+def compare(ours, peer, counts):
+    """Adds 1 to counts["subject"], ["body"] and ["attachments"] for each that agrees; gives the
+    differences as text."""
+    diffs = []
+    if norm(str(ours["subject"] or "")) == norm(str(peer["subject"] or "")):
+        counts["subject"] += 1
+    else:
+        diffs.append(f"subject {str(ours['subject'])!r} vs {str(peer['subject'])!r}")
+    ours_text = without_item_block(ours, plain_text(ours).replace("\r\n", "\n"))
+    if norm(ours_text) == norm(plain_text(peer)):
+        counts["body"] += 1
+    else:
+        diffs.append(f"body {norm(ours_text)[:60]!r} vs {norm(plain_text(peer))[:60]!r}")
+    if attachments(ours) == attachments(peer):
+        counts["attachments"] += 1
+    else:
+        diffs.append(f"attachments {attachments(ours)} vs {attachments(peer)}")
+    return diffs
+
+
 def main():
     cli, folders = sys.argv[1], sys.argv[2:]
     files = []
@@ -99,20 +119,7 @@ def main():
                 print(f"{path}: ostrel-cli failed: {ours.stderr.decode(errors='replace').strip()[:120]}")
                 continue
             a, b = parse(os.path.join(work, "ours", "item.eml")), parse(os.path.join(work, "peer.eml"))
-            diffs = []
-            if norm(str(a["subject"] or "")) == norm(str(b["subject"] or "")):
-                counts["subject"] += 1
-            else:
-                diffs.append(f"subject {str(a['subject'])!r} vs {str(b['subject'])!r}")
-            ours_text = without_item_block(a, plain_text(a).replace("\r\n", "\n"))
-            if norm(ours_text) == norm(plain_text(b)):
-                counts["body"] += 1
-            else:
-                diffs.append(f"body {norm(ours_text)[:60]!r} vs {norm(plain_text(b))[:60]!r}")
-            if attachments(a) == attachments(b):
-                counts["attachments"] += 1
-            else:
-                diffs.append(f"attachments {attachments(a)} vs {attachments(b)}")
+            diffs = compare(a, b, counts)
             if diffs:
                 print(f"{path}: " + "; ".join(diffs))
     compared = counts["files"] - counts["peer failed"]

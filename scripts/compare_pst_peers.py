@@ -18,7 +18,7 @@ import subprocess
 import sys
 import tempfile
 
-from compare_msg_peers import attachments, norm, parse, plain_text, without_item_block
+from compare_msg_peers import attachments, compare, norm, parse, plain_text
 
 
 def peer_items(pst, out):
@@ -116,20 +116,7 @@ def main():
                     row["mail"] += 1
                     a = our_eml(cli, address, os.path.join(tmp, f"ours{index}", folder, str(number)))
                     b = parse(peer_file)
-                    diffs = []
-                    if norm(str(a["subject"] or "")) == norm(str(b["subject"] or "")):
-                        row["subject"] += 1
-                    else:
-                        diffs.append(f"subject {str(a['subject'])!r} vs {str(b['subject'])!r}")
-                    ours_text = without_item_block(a, plain_text(a).replace("\r\n", "\n"))
-                    if norm(ours_text) == norm(plain_text(b)):
-                        row["body"] += 1
-                    else:
-                        diffs.append(f"body {norm(ours_text)[:70]!r} vs {norm(plain_text(b))[:70]!r}")
-                    if attachments(a) == attachments(b):
-                        row["attachments"] += 1
-                    else:
-                        diffs.append(f"attachments {attachments(a)} vs {attachments(b)}")
+                    diffs = compare(a, b, row)
                     if nested(a) != nested(b):
                         diffs.append(f"attached messages {nested(a)!r:.200} vs {nested(b)!r:.200}")
                     if diffs:

@@ -53,5 +53,26 @@ TEST_F(WindowTest, OutlookItemShowsItsAttachmentsAndSavesAsEml) {
   }
 }
 
+// A message with a TNEF part (winmail.dat): the files in it are in the attachment list beside it,
+// and its RTF body is the message's text.
+TEST_F(WindowTest, TnefPartShowsTheFilesItHolds) {
+  Form->Ekle(QString::fromStdString(ostrel::test::TestDataPath("tnef_parts/tnef_with_text.eml").string()));
+  Form->Ekle(QString::fromStdString(ostrel::test::TestDataPath("tnef_parts/tnef_rtf_only.eml").string()));
+  SelectRows({0});
+  EXPECT_EQ(Attachments(), (QStringList{QStringLiteral("winmail.dat"), QStringLiteral("AUTHORS"),
+                                        QStringLiteral("README")}));
+  SelectRows({1});
+  EXPECT_EQ(Attachments(), QStringList{QStringLiteral("WINMAIL.DAT")});
+  if (const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR")) {
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Form->setGeometry(Form->screen()->availableGeometry());
+    SelectRows({1});
+    WaitForPreview();
+    QTest::qWait(1500);
+    Form->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/ostrel_tnef_part.png"));
+  }
+}
+
 }  // namespace
 }  // namespace ostrel::app::test
