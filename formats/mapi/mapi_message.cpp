@@ -444,7 +444,11 @@ class TConverter {
           status && *status >= 0 && *status < 5)
         add(u"Status", kStatus[*status]);
       add(u"Owner", Named(kPsetidTask, 0x811F));
-    } else if (StartsWithNoCase(itemClass, u"IPM.Contact") || StartsWithNoCase(itemClass, u"IPM.DistList")) {
+    } else if (StartsWithNoCase(itemClass, u"IPM.DistList")) {
+      title = u"Distribution list";
+      add(u"Name", String(Props(), piDisplayName));
+      add(u"Members", DistributionListMembers());
+    } else if (StartsWithNoCase(itemClass, u"IPM.Contact")) {
       title = u"Contact";
       add(u"Name", String(Props(), piDisplayName));
       add(u"Company", String(Props(), piCompanyName));
@@ -461,6 +465,43 @@ class TConverter {
         addTime(u"Modified", FileTimeToUnix(*time));
     }
     return {title, rows};
+  }
+
+  // The members of a distribution list as "Name <address>; ...", from the one-off entry ids Outlook
+  // keeps for every member (PidLidDistributionListOneOffMembers): flags, the one-off provider's id,
+  // version, string flags, then display name, address type and address, each ending in NUL (UTF-16
+  // when the string flags say Unicode, else 8-bit in the item's code page). Other entries are skipped.
+  std::u16string DistributionListMembers() const {
+    static constexpr unsigned char kOneOffProvider[16] = {0x81, 0x2B, 0x1F, 0xA4, 0xBE, 0xA3, 0x10, 0x19,
+                                                          0x9D, 0x6E, 0x00, 0xDD, 0x01, 0x0F, 0x54, 0x02};
+    const TMapiValue* members = Props().FindNamed(GuidBytes(kPsetidAddress), 0x8054);
+    if (members == nullptr) return {};
+    std::u16string list;
+    for (const std::string& entry : members->values) {
+      if (entry.size() < 24 || entry.compare(4, 16, reinterpret_cast<const char*>(kOneOffProvider), 16) != 0) continue;
+      const bool unicode = (static_cast<unsigned char>(entry[23]) & 0x80) != 0;
+      std::size_t at = 24;
+      // The next NUL-terminated string; what runs past the end is taken up to the end.
+      const auto next = [&]() {
+        std::size_t end = at;
+        if (unicode) {
+          while (end + 1 < entry.size() && (entry[end] != 0 || entry[end + 1] != 0)) end += 2;
+        } else {
+          while (end < entry.size() && entry[end] != 0) ++end;
+        }
+        const std::u16string text = Decode(std::string_view(entry).substr(at, end - at), unicode ? 1200 : FCodePage);
+        at = std::min(entry.size(), end + (unicode ? 2 : 1));
+        return text;
+      };
+      const std::u16string name = next();
+      (void)next();  // the address type
+      const std::u16string address = next();
+      std::u16string member = name.empty() ? address : address.empty() ? name : name + u" <" + address + u">";
+      if (member.empty()) continue;
+      if (!list.empty()) list += u"; ";
+      list += member;
+    }
+    return list;
   }
 
   std::u16string KeyFieldBlock() const {

@@ -121,8 +121,9 @@ std::vector<std::string> AttachmentDigests(const mail::TMailMessage& message) {
 }
 
 // Bodies and attachments of PST messages as readpst (pst-utils) gives them for the same files:
-// plain text, and attachment bytes by sha256, also inside an attached message.
-TEST(ArchiveMessages, PstBodiesAndAttachmentsAgreeWithReadpst) {
+// plain text, and attachment bytes by sha256, also inside an attached message; and a distribution
+// list's members.
+TEST(ArchiveMessages, PstBodiesAndAttachments) {
   struct Case {
     const char* file;
     const char* item;
@@ -138,6 +139,11 @@ TEST(ArchiveMessages, PstBodiesAndAttachmentsAgreeWithReadpst) {
       {"apache-tika/testPST_variousBodyTypes.pst", "Inbox/tmp#3", forwarded + "Forwarded RTF", {}},
       {"apache-tika/testPST_variousBodyTypes.pst", "Inbox/tmp#4", forwarded + "Forwarded plain text", {}},
       {"apache-tika/testPST.pst", "7", "Forwarding mail\u2026", {"First email.eml"}},
+      // readpst leaves distribution lists out; ours lists the members Outlook keeps with the list.
+      {"java-libpst/dist-list.pst", "Contacts#1",
+       "Distribution list Name: test dist list Members: contact name 1 <contact1@rjohnson.id.au>; dist name 1 "
+       "<dist1@rjohnson.id.au>; dist name 2 <dist2@rjohnson.id.au>",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + "#" + c.item);
