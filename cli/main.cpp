@@ -1,5 +1,7 @@
 // ostrel-cli: reads, converts and searches e-mail message files from a shell.
 
+#include <malloc.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -28,10 +30,24 @@ constexpr const char* kUsage =
     "Run 'ostrel-cli <command> --help' for the options of a command.\n"
     "Ctrl-C stops a command once the message it is reading is finished; press it twice to stop at once.\n";
 
+// Each message allocates and frees the same large buffers (its texts as they are converted, decoded
+// and joined). By default the C library gives memory above 128 KiB back to the system as soon as it
+// is freed, and the next message takes it again page by page: with thousands of messages that costs a
+// page fault every 4 KiB, a fifth of a search's time. Freed memory up to 32 MiB is kept for reuse;
+// the peak stays that of the largest message.
+void KeepFreedMemoryForReuse() {
+#ifdef __GLIBC__
+  constexpr int kKept = 32 * 1024 * 1024;
+  mallopt(M_MMAP_THRESHOLD, kKept);
+  mallopt(M_TRIM_THRESHOLD, kKept);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  KeepFreedMemoryForReuse();
   ostrel::cli::StopBetweenMessagesOnSignals();
   if (argc < 2) {
     std::fputs(kUsage, stderr);
