@@ -156,14 +156,16 @@ class TExportRun {
 
  private:
   // Creates the first free variant of `name` in the folder through `create` (0, EEXIST to move on,
-  // or another value), setting `target` to the name created, or tried last when it fails.
+  // or another value), setting `target` to the name created, or tried last when it fails. The
+  // exclusive create is what tells a taken name (any entry, a folder or a dangling link included), so
+  // the names are those NextFreeFileName gives, without a lookup of each before it is created.
   template <class Create>
   bool Claim(const std::string& name, Create create, path& target) {
     const path wanted = FFolder / name;
     int& next = FNextNumber[wanted.native()];
-    int number = next;
+    int number = std::max(next, 1);
     for (;;) {
-      target = NextFreeFileName(wanted, number);
+      target = NumberedFileName(wanted, number);
       const int error = create(target);
       if (error == EEXIST) {
         ++number;

@@ -1,5 +1,7 @@
 #include "app/core/file_scan.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <system_error>
@@ -119,12 +121,11 @@ bool ScanFolderInNameOrder(const std::filesystem::path& folder,
 }
 
 std::int64_t FileSizeOf(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (error || !std::filesystem::exists(status)) return -1;
-  if (!std::filesystem::is_regular_file(status)) return 0;
-  const auto size = std::filesystem::file_size(path, error);
-  return error ? -1 : static_cast<std::int64_t>(size);
+  // One stat for both answers: batches ask this for every message.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return -1;
+  if (!S_ISREG(info.st_mode)) return 0;
+  return static_cast<std::int64_t>(info.st_size);
 }
 
 std::u16string FormatFileSize(std::int64_t size) { return FormatFileSize(size, UserLocale()); }
