@@ -181,6 +181,10 @@ class TKeptAttachment final : public mail::TMailAttachment {
     std::int64_t Position() const override { return FOwner.FSize; }
     void Seek(std::int64_t) override {}
     std::int64_t Size() const override { return FOwner.FSize; }
+    // Dropped data need not be decoded at all once its first bytes showed it is no TNEF stream.
+    bool WantsData() const override {
+      return FOwner.FKeeping || FOwner.FSize < static_cast<std::int64_t>(kTnefSignature);
+    }
 
    private:
     TKeptAttachment& FOwner;

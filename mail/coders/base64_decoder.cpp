@@ -22,6 +22,7 @@ void TMailDecoderMIMELineByLine::DecodeBegin(TMailStream* destination) {
 }
 
 void TMailDecoderMIMELineByLine::Decode(const std::uint8_t* data, std::size_t length) {
+  if (FStream != nullptr && !FStream->WantsData()) return;
   std::uint8_t* out = ReserveOutput((FLeftFromLastTime.size() + length) / 4 * 3);
   CommitOutput(DecodeGroups(data, length, false, out, &FLeftFromLastTime));
 }

@@ -2,7 +2,8 @@
 // Transfer decoders turn encoded body text back into bytes with a begin / decode / end cycle:
 //   DecodeBegin(destination); Decode(...) any number of times; DecodeEnd();
 // Output is appended to the destination stream; without a destination the input is consumed and
-// nothing is written. Decoders are lenient: no input is rejected (BinHex framing excepted).
+// nothing is written. The base64 and 4-to-3 decoders stop decoding once the destination no longer
+// WantsData. Decoders are lenient: no input is rejected (BinHex framing excepted).
 //
 // Output is collected in a block owned by the decoder and written to the destination in large
 // pieces: the destination holds all decoded bytes after DecodeEnd (or after Flush), not

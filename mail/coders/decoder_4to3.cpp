@@ -39,6 +39,7 @@ TMailDecoder4to3::TMailDecoder4to3(const TMailCodingTables& tables)
       FValues(tables.Values) {}
 
 void TMailDecoder4to3::Decode(const std::uint8_t* data, std::size_t length) {
+  if (FStream != nullptr && !FStream->WantsData()) return;
   std::uint8_t* out = ReserveOutput(length / 4 * 3);
   CommitOutput(DecodeGroups(data, length, false, out));
 }

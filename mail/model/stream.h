@@ -19,6 +19,9 @@ class TMailStream {
   virtual std::int64_t Position() const = 0;
   virtual void Seek(std::int64_t position) = 0;
   virtual std::int64_t Size() const = 0;
+  // False once more data would change nothing (a destination that drops what it does not need);
+  // a decoder may then skip decoding into it.
+  virtual bool WantsData() const { return true; }
 
   void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
 };

@@ -53,23 +53,30 @@ std::string Bytes(std::size_t size, unsigned seed) {
 struct TAttachmentCase {
   const char* name;
   std::size_t size;
+  bool tnefSignature = false;  // the data starts as a TNEF stream does
 };
 
-// 1 KB, 3 MiB, 2 MiB (no longer fits the 4 MiB budget after the 3 MiB), 10 KB (fits again), and one
-// larger than the whole budget.
-const std::vector<TAttachmentCase> kAttachments = {
-    {"small.bin", 1000}, {"large.bin", 3u << 20}, {"over.bin", 2u << 20}, {"late.bin", 10000}, {"huge.bin", 5u << 20}};
+// 1 KB, 3 MiB, 2 MiB (no longer fits the 4 MiB budget after the 3 MiB), 10 KB (fits again), one
+// larger than the whole budget, and 200 KB that start like a TNEF stream (kept even when dropping).
+const std::vector<TAttachmentCase> kAttachments = {{"small.bin", 1000},      {"large.bin", 3u << 20},
+                                                   {"over.bin", 2u << 20},   {"late.bin", 10000},
+                                                   {"huge.bin", 5u << 20},   {"tnef-like.dat", 200000, true}};
 constexpr std::size_t kSpilled = 2;  // over.bin and huge.bin
+
+std::string DataFor(std::size_t index) {
+  std::string bytes = Bytes(kAttachments[index].size, static_cast<unsigned>(index) + 1);
+  if (kAttachments[index].tnefSignature) bytes.replace(0, 4, "\x78\x9F\x3E\x22", 4);
+  return bytes;
+}
 
 fs::path WriteMessage(const test::ScratchFolder& scratch) {
   std::string text =
       "From: a@example.com\r\nSubject: parts\r\nMIME-Version: 1.0\r\n"
       "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nbody text\r\n";
-  unsigned seed = 1;
-  for (const auto& attachment : kAttachments) {
+  for (std::size_t i = 0; i < kAttachments.size(); ++i) {
     text += std::string("--b\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n") +
-            "Content-Disposition: attachment; filename=\"" + attachment.name + "\"\r\n\r\n" +
-            Base64Lines(Bytes(attachment.size, seed++));
+            "Content-Disposition: attachment; filename=\"" + kAttachments[i].name + "\"\r\n\r\n" +
+            Base64Lines(DataFor(i));
   }
   text += "--b--\r\n";
   return scratch.Write("parts.eml", text);
@@ -121,7 +128,7 @@ TEST_F(AttachmentStorageTest, MemoryKeepsTheBytesWithinTheBudgetAndSpillsTheRest
     EXPECT_EQ(FilesIn(temp), kSpilled) << "only what passes the budget goes to temporary files";
     for (std::size_t i = 0; i < kAttachments.size(); ++i) {
       auto& attachment = dynamic_cast<mail::TMailAttachment&>(message.MessageParts()[static_cast<int>(i) + 1]);
-      const std::string expected = Bytes(kAttachments[i].size, static_cast<unsigned>(i) + 1);
+      const std::string expected = DataFor(i);
       EXPECT_EQ(DataOf(attachment), expected) << kAttachments[i].name;
       EXPECT_EQ(ReadThrough(attachment), expected) << kAttachments[i].name;
     }
@@ -150,8 +157,10 @@ TEST_F(AttachmentStorageTest, EveryKeepingGivesTheSameParts) {
       if (attachment == nullptr) continue;
       auto& expectedAttachment = dynamic_cast<mail::TMailAttachment&>(files.MessageParts()[i]);
       const std::string data = DataOf(*attachment);
-      if (keeping == TAttachmentKeeping::Memory) EXPECT_EQ(data, DataOf(expectedAttachment)) << i;
-      else EXPECT_TRUE(data.empty()) << i;
+      if (keeping == TAttachmentKeeping::Memory || kAttachments[static_cast<std::size_t>(i) - 1].tnefSignature)
+        EXPECT_EQ(data, DataOf(expectedAttachment)) << i;
+      else
+        EXPECT_TRUE(data.empty()) << i;
     }
   }
 }
