@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -52,10 +53,14 @@ std::vector<TPlannedFile> PlanFiles(const mail::TMailMessage& message, const TMe
   return files;
 }
 
-// What one message gave: the files written and the failures, in file order.
+// What one message gave, file by file in order: a file written, or a failure (a message that
+// cannot be read gives one failure and nothing else).
 struct TMessageOutcome {
-  std::vector<path> written;
-  std::vector<TFileFailure> failures;
+  struct TFile {
+    path written;
+    std::optional<TFileFailure> failure;
+  };
+  std::vector<TFile> files;
 };
 
 // One export run into one folder. Remembers, per wanted name, the number of the variant it took
@@ -64,7 +69,21 @@ struct TMessageOutcome {
 class TExportRun {
  public:
   TExportRun(path folder, const TExportOptions& options, unsigned kinds)
-      : FFolder(std::move(folder)), FOptions(options), FKinds(kinds) {}
+      : FFolder(std::move(folder)), FOnFailure(options.onFailure), FKinds(kinds) {}
+
+  // With several jobs a failure without a handler ends the run like a handler that returns false,
+  // and is raised by RaiseHeldFailure once the workers have ended and the files of the messages
+  // after it are removed again.
+  void HoldFailureWithoutHandler() {
+    if (FOnFailure) return;
+    FOnFailure = [this](const TFileFailure& failure) {
+      FHeldFailure = failure;
+      return false;
+    };
+  }
+  void RaiseHeldFailure() {
+    if (FHeldFailure) throw EFileFailure(*FHeldFailure);
+  }
 
   // With one job: loads, names and writes one message, handing each failure to the handler at
   // once. False when the handler ended the run.
@@ -105,7 +124,7 @@ class TExportRun {
       message = LoadMessage(ref, TAttachmentKeeping::Memory);
       files = PlanFiles(*message, ref, FKinds);
     } catch (const std::exception& error) {
-      outcome.failures.push_back(ReadFailure(ref.file, error));
+      outcome.files.push_back({{}, ReadFailure(ref.file, error)});
       return outcome;
     }
     struct TCreated {
@@ -135,22 +154,35 @@ class TExportRun {
                               : FillNewFile(entry.target, entry.handle, files[i].bytes);
         if (error != 0 && entry.failure.empty()) entry.failure = std::strerror(error);
       }
-      if (entry.failure.empty()) outcome.written.push_back(std::move(entry.target));
-      else outcome.failures.push_back(WriteFailure(ref.file, entry.target, entry.failure));
+      if (entry.failure.empty()) outcome.files.push_back({std::move(entry.target), std::nullopt});
+      else outcome.files.push_back({{}, WriteFailure(ref.file, entry.target, entry.failure)});
     }
     return outcome;
   }
 
-  // On the calling thread, in list order: the outcome of a message exported by a worker.
-  bool Deliver(TMessageOutcome&& outcome) {
-    for (auto& written : outcome.written) FResult.written.push_back(std::move(written));
-    bool goOn = FResult.completed;
-    for (const auto& failure : outcome.failures) {
-      if (goOn) goOn = Fail(failure);
-      else FResult.failures.push_back(failure);
+  // On the calling thread, in list order: the outcome of message `index`, exported by a worker.
+  // Once a failure has ended the run, the files the workers wrote after it are removed again: one
+  // job would not have written them, and the folder holds exactly what one job leaves.
+  bool Deliver(std::size_t index, TMessageOutcome&& outcome) {
+    for (auto& file : outcome.files) {
+      if (!FResult.completed) {
+        if (!file.failure) {
+          std::error_code ignored;
+          std::filesystem::remove(file.written, ignored);  // created by this run, exclusively
+        }
+        continue;
+      }
+      if (file.failure) {
+        if (!Fail(*file.failure)) FEndedAfter = index + 1;
+      } else {
+        FResult.written.push_back(std::move(file.written));
+      }
     }
-    return goOn;
+    return FResult.completed;
   }
+
+  // The number of messages handled when a failure ended the run; 0 when none did.
+  std::size_t EndedAfter() const { return FEndedAfter; }
 
   TExportResult& Result() { return FResult; }
 
@@ -178,14 +210,16 @@ class TExportRun {
   }
 
   bool Fail(const TFileFailure& failure) {
-    const bool goOn = ReportFailure(FOptions.onFailure, failure);
+    const bool goOn = ReportFailure(FOnFailure, failure);
     FResult.failures.push_back(failure);
     if (!goOn) FResult.completed = false;
     return goOn;
   }
 
   path FFolder;
-  const TExportOptions& FOptions;
+  TFailureHandler FOnFailure;
+  std::optional<TFileFailure> FHeldFailure;
+  std::size_t FEndedAfter = 0;
   unsigned FKinds;
   TExportResult FResult;
   std::unordered_map<std::string, int> FNextNumber;
@@ -234,16 +268,18 @@ TExportResult ExportMessages(const std::vector<TMessageRef>& messages, const pat
         },
         [&](std::size_t) { return goOn; });
   } else {
+    run.HoldFailureWithoutHandler();
     status = RunInOrderWithResults<TMessageOutcome>(
         messages.size(), options.workers,
         [&](std::size_t index, TOrderedTurn& turn) { return run.ExportOnWorker(messages[index], turn); },
         [&](std::size_t index, TMessageOutcome&& outcome) {
-          if (options.onMessage) options.onMessage(index, messages[index].file);
-          return run.Deliver(std::move(outcome));
+          if (options.onMessage && run.Result().completed) options.onMessage(index, messages[index].file);
+          return run.Deliver(index, std::move(outcome));
         });
+    run.RaiseHeldFailure();
   }
   TExportResult& result = run.Result();
-  result.done = status.delivered;
+  result.done = run.EndedAfter() != 0 ? run.EndedAfter() : status.delivered;
   result.stopped = status.stopped && result.completed;
   return std::move(result);
 }

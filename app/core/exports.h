@@ -41,8 +41,9 @@ struct TExportOptions {
   // finish first.
   std::function<void(std::size_t index, const std::filesystem::path& messageFile)> onMessage;
   // With one job called as the failure happens, so false ends the run at once; with several when the
-  // message's results come in, and false lets the messages already started finish (their failures
-  // are then recorded without calling the handler again).
+  // message's results come in. Either way false (or, without a handler, the failure raised) leaves
+  // the folder as one job leaves it: the files the workers had already written for the messages
+  // after the failure are removed again, and they count neither as written nor as done.
   TFailureHandler onFailure;
   TWorkerOptions workers;  // one job unless set; stopRequested and onProgress as ordered_workers.h says
 };

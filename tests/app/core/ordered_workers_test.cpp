@@ -202,6 +202,51 @@ TEST(ParallelExport, StopRequestedEndsAfterAPrefixOfTheList) {
   }
 }
 
+// A failure that ends the run (the handler says so, or there is none and it is raised) leaves the
+// folder as one job leaves it: nothing of the files after it, even those the workers had written.
+TEST(ParallelExport, AFailureThatEndsTheRunLeavesWhatOneJobLeaves) {
+  test::ScratchFolder scratch;
+  const std::vector<path> messages = test::WriteMixedMessages(scratch.Path() / "in", 1000);
+  for (const bool withHandler : {true, false}) {
+    SCOPED_TRACE(withHandler ? "handler ends the run" : "no handler");
+    std::vector<TRunRecord> records;
+    std::vector<std::size_t> done;
+    for (const unsigned jobs : {1u, 4u}) {
+      const path out = scratch.Path() / ("out" + std::to_string(withHandler) + std::to_string(jobs));
+      std::filesystem::create_directories(out);
+      TRunRecord record;
+      TExportOptions options;
+      options.workers.jobs = jobs;
+      options.onMessage = [&](std::size_t index, const path&) { record.messages.push_back(index); };
+      if (withHandler) {
+        options.onFailure = [&](const TFileFailure& failure) {
+          record.failures.push_back(failure.messageFile.filename().string());
+          return false;
+        };
+      }
+      try {
+        const TExportResult result = ExportMessages(messages, out, ekHtml | ekText | ekAttachments, options);
+        EXPECT_FALSE(result.completed);
+        for (const auto& file : result.written) record.written.push_back(file.lexically_relative(out).string());
+        done.push_back(result.done);
+      } catch (const EFileFailure& failure) {
+        record.failures.push_back(failure.Failure().messageFile.filename().string());
+      }
+      record.files = test::FolderContents(out);
+      records.push_back(std::move(record));
+    }
+    EXPECT_EQ(records[0], records[1]);
+    EXPECT_EQ(done, withHandler ? (std::vector<std::size_t>{8, 8}) : std::vector<std::size_t>{});
+    // The run ended at the message whose HTML file cannot be named, before its text file and the
+    // late reports.
+    ASSERT_EQ(records[0].failures.size(), 1u);
+    EXPECT_EQ(records[0].failures[0], std::string(251, 'n') + ".eml");
+    EXPECT_EQ(records[0].files.count(std::string(251, 'n') + ".txt"), 0u);
+    EXPECT_EQ(records[0].files.count("report (3).html"), 1u);
+    EXPECT_EQ(records[0].files.count("report (4).html"), 0u);
+  }
+}
+
 TEST(ParallelSearch, GivesTheSameHitsAndFailuresAsOneJob) {
   test::ScratchFolder scratch;
   const std::vector<path> messages = test::WriteMixedMessages(scratch.Path() / "in", 1000);
