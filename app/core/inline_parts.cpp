@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/core/attachment_list.h"
 #include "mail/model/message_part.h"
 #include "mail/model/stream.h"
 #include "mail/model/text_functions.h"
@@ -131,8 +132,12 @@ const TMailMessagePart* FindInlinePart(const mail::TMailMessage& message, std::u
   return nullptr;
 }
 
-std::vector<TInlinePart> ReferencedInlineParts(const mail::TMailMessage& message, std::u16string_view html) {
-  std::vector<TInlinePart> found;
+namespace {
+
+// Each distinct reference of `html` that names a part of `message`, with that part, in the order
+// the references first appear.
+template <class Found>
+void ForEachReferencedPart(const mail::TMailMessage& message, std::u16string_view html, Found found) {
   std::vector<std::u16string> tried;
   bool anyLocation = false;
   for (int i = 0; i < message.MessageParts().Count() && !anyLocation; ++i)
@@ -143,15 +148,41 @@ std::vector<TInlinePart> ReferencedInlineParts(const mail::TMailMessage& message
     std::u16string reference(value);
     if (std::find(tried.begin(), tried.end(), reference) != tried.end()) return;
     tried.push_back(reference);
-    const TMailMessagePart* part = FindInlinePart(message, reference);
-    if (part == nullptr) return;
+    if (const TMailMessagePart* part = FindInlinePart(message, reference)) found(std::move(reference), *part);
+  });
+}
+
+// The part's sender offers it as an attachment: its Content-Disposition is "attachment".
+bool MarkedAsAttachment(const TMailMessagePart& part) {
+  const std::u16string disposition = part.ContentDisposition();
+  return mail::SameText(mail::TrimView(std::u16string_view(disposition).substr(0, disposition.find(u';'))),
+                        u"attachment");
+}
+
+}  // namespace
+
+std::vector<TInlinePart> ReferencedInlineParts(const mail::TMailMessage& message, std::u16string_view html) {
+  std::vector<TInlinePart> found;
+  ForEachReferencedPart(message, html, [&](std::u16string&& reference, const TMailMessagePart& part) {
     try {
-      found.push_back({std::move(reference), MediaType(*part), PartBytes(*part)});
+      found.push_back({std::move(reference), MediaType(part), PartBytes(part)});
     } catch (...) {
       // A part whose data is gone shows as a missing picture, like any other.
     }
   });
   return found;
+}
+
+std::vector<bool> NamedAttachmentsShownInline(const mail::TMailMessage& message, std::u16string_view html) {
+  const std::vector<TNamedAttachment> named = NamedAttachments(message);
+  std::vector<bool> shown(named.size(), false);
+  if (html.empty() || named.empty()) return shown;
+  ForEachReferencedPart(message, html, [&](std::u16string&&, const TMailMessagePart& part) {
+    if (MarkedAsAttachment(part)) return;
+    for (std::size_t i = 0; i < named.size(); ++i)
+      if (named[i].attachment == &part) shown[i] = true;
+  });
+  return shown;
 }
 
 std::u16string ReplaceInlineReferences(std::u16string_view html, const std::vector<TInlinePart>& parts,

@@ -26,6 +26,12 @@ const mail::TMailMessagePart* FindInlinePart(const mail::TMailMessage& message, 
 // order the references first appear. A part whose data cannot be read is left out.
 std::vector<TInlinePart> ReferencedInlineParts(const mail::TMailMessage& message, std::u16string_view html);
 
+// For each named attachment (the positions of attachment_list.h), whether `html` shows it inline:
+// a reference of `html` names it, as ReferencedInlineParts finds them, and its sender did not mark
+// it "Content-Disposition: attachment". A mail reader leaves such parts out of the attachments it
+// offers beside the message; they stay in the message and in every attachment export.
+std::vector<bool> NamedAttachmentsShownInline(const mail::TMailMessage& message, std::u16string_view html);
+
 // `html` with every reference of `parts` replaced by `addressPrefix` followed by the part's
 // position in `parts`. A "cid:" address is replaced wherever it stands (attributes, style sheets,
 // srcset lists); a location only where it is a whole quoted or url(...) value.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/attachment_details.h"
+#include "app/core/attachment_list.h"
 #include "app/core/header_fields.h"
 #include "app/core/inline_parts.h"
 #include "app/core/message_texts.h"
@@ -155,6 +156,42 @@ TEST(InlineParts, FindsPartsByContentIdAndLocation) {
       << mail::ToUtf8(replaced);
   EXPECT_NE(replaced.find(u"srcset=\"P/2 1x, P/3 2x\""), std::u16string::npos) << mail::ToUtf8(replaced);
   EXPECT_NE(replaced.find(u"<img src=\"cid:none@x\">"), std::u16string::npos);
+}
+
+// The pictures the HTML shows are not offered as attachments beside it, unless their sender marked
+// them as attachments; pictures it does not show and other files are.
+TEST(InlineParts, NamedAttachmentsShownInline) {
+  test::ScratchFolder folder;
+  const auto message = LoadText(
+      folder,
+      "MIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=\"o\"\r\n\r\n"
+      "--o\r\nContent-Type: multipart/related; boundary=\"r\"\r\n\r\n"
+      "--r\r\nContent-Type: text/html\r\n\r\n"
+      "<img src=\"cid:logo@x\"><img src=\"cid:chart@x\"><img src=\"pics/banner.png\">\r\n"
+      "--r\r\nContent-Type: image/png\r\nContent-ID: <logo@x>\r\nContent-Disposition: inline; filename=logo.png\r\n\r\nA\r\n"
+      "--r\r\nContent-Type: image/png\r\nContent-ID: <chart@x>\r\nContent-Disposition: ATTACHMENT; filename=chart.png\r\n\r\nB\r\n"
+      "--r\r\nContent-Type: image/png; name=banner.png\r\nContent-Location: pics/banner.png\r\n\r\nC\r\n"
+      "--r\r\nContent-Type: image/png\r\nContent-ID: <unused@x>\r\nContent-Disposition: inline; filename=unused.png\r\n\r\nD\r\n"
+      "--r--\r\n"
+      "--o\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment; filename=agenda.pdf\r\n\r\nE\r\n"
+      "--o--\r\n");
+  ASSERT_EQ(NamedAttachmentCaptions(*message),
+            (std::vector<std::u16string>{u"logo.png", u"chart.png", u"banner.png", u"unused.png", u"agenda.pdf"}));
+  EXPECT_EQ(NamedAttachmentsShownInline(*message, MessageHtmlText(*message)),
+            (std::vector<bool>{true, false, true, false, false}));
+  // Without HTML nothing is shown inline.
+  EXPECT_EQ(NamedAttachmentsShownInline(*message, u""), std::vector<bool>(5, false));
+  // The newsletter's two pictures are shown; its programme is offered.
+  const auto newsletter = LoadMessageFile(test::TestDataPath("window/newsletter.eml"));
+  const std::vector<std::u16string> captions = NamedAttachmentCaptions(*newsletter);
+  const std::vector<bool> shown = NamedAttachmentsShownInline(*newsletter, MessageHtmlText(*newsletter));
+  ASSERT_EQ(shown.size(), captions.size());
+  std::vector<std::u16string> offered;
+  for (std::size_t i = 0; i < captions.size(); ++i)
+    if (!shown[i]) offered.push_back(captions[i]);
+  EXPECT_EQ(offered, std::vector<std::u16string>{u"programme.pdf"});
+  EXPECT_EQ(captions.size(), 3u);
 }
 
 TEST(NamedAttachmentDetails, SizesAndForwardedMessages) {
