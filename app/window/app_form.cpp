@@ -42,6 +42,7 @@
 #include "app/core/settings_store.h"
 #include "app/core/web_host.h"
 #include "app/window/core_bridge.h"
+#include "app/window/file_list_columns.h"
 #include "app/window/list_loader.h"
 #include "ui/app_dialogs.h"
 #include "ui/desktop_shell.h"
@@ -228,17 +229,20 @@ void TAppForm::CreateControls() {
   ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->setWordWrap(false);
-  ListView1->setTextElideMode(Qt::ElideLeft);
+  // A path keeps its file name, a subject or a sender its beginning.
+  ListView1->setItemDelegate(new TFileListDelegate(
+      {Qt::ElideLeft, Qt::ElideRight, Qt::ElideRight, Qt::ElideRight, Qt::ElideRight}, ListView1));
   ListView1->setIconSize(QSize(16, 16));
   ListView1->verticalHeader()->hide();
   ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 6);
+  ListView1->setHorizontalHeader(new TFileListHeader(ListView1));
   QHeaderView* header = ListView1->horizontalHeader();
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setStretchLastSection(false);
   header->resizeSection(kFileColumn, 200);
   header->resizeSection(kSubjectColumn, 220);
   header->resizeSection(kFromColumn, 140);
-  header->resizeSection(kDateColumn, 120);
+  header->resizeSection(kDateColumn, DateColumnWidth(*ListView1));
   header->resizeSection(kSizeColumn, 80);
   header->setHighlightSections(false);
   header->setSectionsClickable(true);
@@ -510,7 +514,9 @@ bool TAppForm::eventFilter(QObject* watched, QEvent* event) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     // Enter takes the keyboard to the selected message's view.
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && SelectedRow() >= 0) {
-      QWidget* view = ViewTabs->currentWidget() == HtmlTabs ? HtmlTabs->currentWidget() : ViewTabs->currentWidget();
+      QWidget* view = ViewTabs->currentWidget();
+      // On the HTML tab: the preview itself (not the page that holds it and its bar), or the source.
+      if (view == HtmlTabs) view = HtmlTabs->currentWidget()->isAncestorOf(WebBrowser1) ? WebBrowser1 : HtmlTabs->currentWidget();
       view->setFocus(Qt::OtherFocusReason);
       return true;
     }

@@ -49,6 +49,7 @@ class TAppForm;
 struct TMessageViews;
 class TListLoader;
 struct TRowFields;
+enum class TBatchExportKind;
 
 struct TAppFormOptions {
   IAppDialogs* Dialogs = nullptr;  // required, not owned
@@ -237,7 +238,7 @@ class TAppForm : public QMainWindow {
   QString ChooseOneFolder();
 
   // Exports of every row.
-  void SaveAllOfKind(TTextKind kind);
+  void SaveAllOfKind(TBatchExportKind kind);
   void MenuItem1Click();
   void MenuItem2Click();
   void MenuItem3Click();

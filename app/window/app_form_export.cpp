@@ -113,16 +113,14 @@ void TAppForm::SaveAttachmentsToFolder(const QString& klasor) {
   if (row >= 0) ostrel::app::SaveAttachmentsToFolder(klasor, MessagePathOfRow(row));
 }
 
-void TAppForm::SaveAllOfKind(TTextKind kind) {
+void TAppForm::SaveAllOfKind(TBatchExportKind batchKind) {
   const QString folder = ChooseOneFolder();
   if (folder.isEmpty()) return;
-  const TBatchExportKind batchKind = kind == TTextKind::Html   ? TBatchExportKind::Html
-                                     : kind == TTextKind::Text ? TBatchExportKind::Text
-                                                               : TBatchExportKind::Original;
   const QStringList paths = RowPaths();
 
-  // The export runs on threads of its own; the window waits here, painting, behind a progress
-  // dialog that shows itself once the export takes more than a second.
+  // The export runs on threads of its own (the core's workers, one per core); the window waits
+  // here, painting, behind a progress dialog that shows itself once the export takes more than a
+  // second.
   std::atomic<int> done{0};
   std::atomic<bool> cancel{false};
   TBatchOutcome outcome;
@@ -165,14 +163,10 @@ void TAppForm::SaveAllOfKind(TTextKind kind) {
   ReportExport(outcome.Written, folder);
 }
 
-void TAppForm::MenuItem1Click() { SaveAllOfKind(TTextKind::Html); }
-void TAppForm::MenuItem2Click() { SaveAllOfKind(TTextKind::Text); }
-void TAppForm::MenuItem3Click() { SaveAllOfKind(TTextKind::Original); }
-
-void TAppForm::MenuItem5Click() {
-  const QString folder = ChooseOneFolder();
-  if (!folder.isEmpty()) SaveAllTexts(TBatchExportKind::Eml, folder, RowPaths());
-}
+void TAppForm::MenuItem1Click() { SaveAllOfKind(TBatchExportKind::Html); }
+void TAppForm::MenuItem2Click() { SaveAllOfKind(TBatchExportKind::Text); }
+void TAppForm::MenuItem3Click() { SaveAllOfKind(TBatchExportKind::Original); }
+void TAppForm::MenuItem5Click() { SaveAllOfKind(TBatchExportKind::Eml); }
 
 void TAppForm::MenuItem4Click() {
   const QString folder = ChooseOneFolder();

@@ -16,6 +16,7 @@
 #include <limits>
 
 #include "app/core/file_scan.h"
+#include "app/window/file_list_columns.h"
 #include "app/window/list_loader.h"
 #include "ui/app_dialogs.h"
 #include "app/window/app_form.h"
@@ -106,7 +107,7 @@ void TAppForm::FieldsRead(const QList<TRowFields>& rows) {
     items.From->setToolTip(items.From->text());
     if (fields.hasDate) {
       const QDateTime date = QDateTime::fromSecsSinceEpoch(fields.date).toLocalTime();
-      items.Date->setText(QLocale().toString(date, QLocale::ShortFormat));
+      items.Date->setText(ListDateText(date));
       items.Date->setToolTip(QLocale().toString(date, QLocale::LongFormat));
       items.Date->setData(SortKeyRole, qlonglong(fields.date));
     }

@@ -68,8 +68,12 @@ TMessageViews ReadMessageViews(const QString& path) {
     const mail::TMailDateTimeParts d = mail::DecodeDateTime(header.date);
     result.Header.Date = QDateTime(QDate(d.year, d.month, d.day), QTime(d.hour, d.minute, d.second), Qt::LocalTime);
   }
-  for (const auto& details : core::NamedAttachmentDetails(*message))
-    result.Chips.append({ToQString(details.caption), details.size, details.isMessage});
+  const std::vector<bool> shownInline = core::NamedAttachmentsShownInline(*message, views.html);
+  for (const auto& details : core::NamedAttachmentDetails(*message)) {
+    const std::size_t index = std::size_t(result.Chips.size());
+    result.Chips.append({ToQString(details.caption), details.size, details.isMessage,
+                         index < shownInline.size() && shownInline[index]});
+  }
   if (!views.html.empty()) result.InlineParts = core::ReferencedInlineParts(*message, views.html);
   result.Diagnostics = ToStringList(views.diagnostics);
   return result;
@@ -152,7 +156,9 @@ TBatchOutcome SaveAllTexts(TBatchExportKind kind, const QString& folder, const Q
   const std::vector<fs::path> files = ToPaths(paths);
   core::TExportOptions options;
   if (onMessage) options.onMessage = [&onMessage](std::size_t index, const fs::path&) { onMessage(int(index)); };
-  // One job: a file that cannot be read ends the run with nothing after it written, as before.
+  // As many workers as the process has cores. The files, their names and where a failure ends the
+  // run are those of one job (core/exports.h).
+  options.workers.jobs = 0;
   options.workers.stopRequested = stopRequested;
   core::TExportResult result;
   switch (kind) {

@@ -29,6 +29,7 @@ struct TAttachmentChip {
   QString Caption;
   qint64 Size = -1;
   bool IsMessage = false;  // a forwarded message, which opens as a message
+  bool ShownInline = false;  // a picture the HTML shows in its text (core/inline_parts.h)
 };
 
 // The six views of one message and its header pane, read in one load.
@@ -100,9 +101,10 @@ struct TBatchOutcome {
   int Done = 0;          // the first Done rows were exported
   bool Stopped = false;  // stopRequested ended the run early
 };
-// Exports every path into `folder` in list order; stops with the error of the first failing file. `onMessage(row)` runs on the calling
-// thread in list order as each message is done; `stopRequested` is polled from any thread and ends
-// the run early when it gives true.
+// Exports every path into `folder` in list order, reading messages on every core; stops with the
+// error of the first failing file, leaving nothing of the rows after it. `onMessage(row)` runs on
+// the calling thread in list order as each message is done; `stopRequested` is polled from any
+// thread and ends the run early when it gives true.
 TBatchOutcome SaveAllTexts(TBatchExportKind kind, const QString& folder, const QStringList& paths,
                            const std::function<void(int)>& onMessage = {},
                            const std::function<bool()>& stopRequested = {});

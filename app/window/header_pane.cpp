@@ -113,6 +113,9 @@ void THeaderPane::ShowMessage(const TMessageHeader& header, const QList<TAttachm
 
   for (int i = 0; i < chips.size(); ++i) {
     const TAttachmentChip& chip = chips[i];
+    // A picture the message shows in its text is not offered beside it (the Attachments view and
+    // the exports still have it).
+    if (chip.ShownInline) continue;
     auto* button = new QToolButton(FChipRow);
     button->setObjectName(QStringLiteral("attachmentChip"));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -136,7 +139,7 @@ void THeaderPane::ShowMessage(const TMessageHeader& header, const QList<TAttachm
     FChipLayout->insertWidget(FChipLayout->count() - 1, button);
     FChips.append(button);
   }
-  FChipRow->setVisible(!chips.isEmpty());
+  FChipRow->setVisible(!FChips.isEmpty());
 }
 
 void THeaderPane::Clear(const QString& reason) {

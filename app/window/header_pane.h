@@ -1,6 +1,6 @@
 #pragma once
 // The header pane above the message views: Subject, From, To, Cc and Date of the message on screen,
-// and its named attachments as chips (icon, name, size). A click on a chip asks to open it; its
+// and its named attachments as chips (icon, name, size), leaving out the pictures its text shows. A click on a chip asks to open it; its
 // popup menu offers Open and Save As. Long recipient lists show one line ending in "and N more";
 // a click on the line shows them all. It only draws: the texts come from the core.
 

@@ -1,6 +1,9 @@
 // Exports through the menus, with the dialogs answered by the test: names and bytes of the files.
 
+#include <QProcess>
 #include <QTimer>
+#include <algorithm>
+#include <map>
 #include <filesystem>
 
 #include "tests/app/window/window_fixture.h"
@@ -27,6 +30,17 @@ std::vector<std::string> SortedNames(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The names that are in only one of two folders, or whose bytes differ.
+std::vector<std::string> DifferingNames(const std::map<std::string, std::string>& a,
+                                        const std::map<std::string, std::string>& b) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : a)
+    if (!b.count(name) || b.at(name) != bytes) names.push_back(name);
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) names.push_back(name);
   return names;
 }
 
@@ -178,6 +192,57 @@ TEST_F(WindowTest, BatchTextExportStopsAtAnUnreadableFile) {
   Trigger("MenuItem2");
   ASSERT_EQ(Dialogs.Errors.size(), 1);
   EXPECT_EQ(SortedNames(out.Path()), std::vector<std::string>{"invoice.txt"});
+}
+
+// Every "Export All" entry writes what "ostrel-cli export" writes with one job from the same list:
+// the same names and bytes, the window reading on every core. The list holds corpus messages and
+// the same names several times, so numbered names are part of the comparison.
+TEST_F(WindowTest, ExportAllWritesWhatTheCommandLineWritesWithOneJob) {
+  ostrel::test::ScratchFolder scratch;
+  std::vector<fs::path> files;
+  if (fs::is_directory(ostrel::test::CorpusPath()))
+    for (const auto& entry : fs::recursive_directory_iterator(ostrel::test::CorpusPath()))
+      // Single messages: the command line splits a mailbox into its messages, the list shows it as one row.
+      if (entry.is_regular_file() && (entry.path().extension() == ".eml" || entry.path().extension() == ".txt") &&
+          entry.path().string().find("/_expected/") == std::string::npos &&
+          entry.path().filename().string().find(".mbox") == std::string::npos)
+        files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  files.resize(std::min<std::size_t>(files.size(), 60));
+  for (int copy = 0; copy < 3; ++copy)
+    for (const char* name : {"newsletter.eml", "quarterly_report.eml", "two_scans.eml", "forwarded.eml"})
+      files.push_back(WindowData(name).toStdString());
+  std::string list;
+  for (const auto& file : files) {
+    Form->Ekle(Q(file));
+    list += file.string() + "\n";
+  }
+  const fs::path listFile = scratch.Write("list.txt", list);
+
+  struct Case { const char* entry; const char* kind; };
+  for (const Case c : {Case{"MenuItem1", "html"}, Case{"MenuItem2", "text"}, Case{"MenuItem3", "original"},
+                       Case{"MenuItem5", "eml"}, Case{"MenuItem4", "attachments"}}) {
+    SCOPED_TRACE(c.kind);
+    const fs::path window = scratch.Path() / (std::string("window-") + c.kind);
+    const fs::path cli = scratch.Path() / (std::string("cli-") + c.kind);
+    fs::create_directories(window);
+    Dialogs.FolderAnswers = {{Q(window)}};
+    Trigger(c.entry);
+    EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.value(0).second.toStdString();
+
+    QProcess process;
+    process.start(QStringLiteral(OSTREL_CLI_PROGRAM),
+                  {QStringLiteral("export"), QLatin1String(c.kind), QStringLiteral("--out"), Q(cli),
+                   QStringLiteral("--jobs"), QStringLiteral("1"), QStringLiteral("--files-from"), Q(listFile),
+                   QStringLiteral("--quiet")});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+
+    const auto written = ostrel::test::FolderContents(window);
+    const auto expected = ostrel::test::FolderContents(cli);
+    EXPECT_EQ(DifferingNames(written, expected), std::vector<std::string>{});
+    EXPECT_GE(written.size(), c.kind == std::string("attachments") ? 12u : files.size());
+  }
 }
 
 }  // namespace

@@ -56,6 +56,38 @@ TEST_F(KeysTest, TabGoesFromSearchToListToTabsToView) {
   EXPECT_EQ(Form->SelectedRow(), 1);
 }
 
+// Enter (or the keypad's Enter) in the list takes the keyboard to the view on screen, whichever
+// tab shows; without a selected row it stays in the list.
+TEST_F(KeysTest, EnterTakesTheKeyboardToTheViewShown) {
+  for (const char* name : {"quarterly_report.eml", "invoice.eml"}) Form->Ekle(WindowData(name));
+  ShowForm();
+  auto* viewTabs = Form->findChild<QTabWidget*>(QStringLiteral("viewTabs"));
+  auto* htmlTabs = Form->findChild<QTabWidget*>(QStringLiteral("htmlTabs"));
+  FileList()->setFocus();
+  QTest::keyClick(FileList(), Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), FileList());
+
+  Form->SelectOnlyRow(0);
+  ASSERT_TRUE(WaitForPreview());
+  struct Case { int viewTab; int htmlTab; Qt::Key key; const char* view; };
+  const Case kCases[] = {
+      {0, 0, Qt::Key_Return, "previewView"}, {0, 0, Qt::Key_Enter, "previewView"},
+      {0, 1, Qt::Key_Return, "sourceEditor"}, {1, 0, Qt::Key_Return, "textView"},
+      {2, 0, Qt::Key_Enter, "originalView"},  {3, 0, Qt::Key_Return, "partsList"},
+      {4, 0, Qt::Key_Return, "attachmentsList"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.view);
+    viewTabs->setCurrentIndex(c.viewTab);
+    htmlTabs->setCurrentIndex(c.htmlTab);
+    FileList()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), FileList());
+    QTest::keyClick(FileList(), c.key);
+    auto* view = Form->findChild<QWidget*>(QLatin1String(c.view));
+    EXPECT_TRUE(view->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+  }
+}
+
 TEST_F(KeysTest, ShortcutsReachTheirCommands) {
   for (const char* name : {"quarterly_report.eml", "invoice.eml", "two_scans.eml"}) Form->Ekle(WindowData(name));
   ShowForm();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window/file_list_columns.h"
 #include "tests/app/window/window_fixture.h"
 
 namespace ostrel::app::test {
@@ -66,6 +67,42 @@ class ListTest : public WindowTest {
   }
   QString MessageCount() const { return Form->findChild<QLabel*>(QStringLiteral("messageCount"))->text(); }
 };
+
+// Each column cuts a long text where it loses least: a path on the left (its file name stays), a
+// subject or a sender on the right (their beginnings stay); the widest date fits its default column.
+TEST_F(ListTest, EachColumnCutsWhereItLosesLeastAndDatesFit) {
+  ostrel::test::ScratchFolder folder;
+  folder.Write("m.eml", Message("A sender with a very long display name indeed <sender@example.org>",
+                                "A subject that goes on far longer than its column is wide, and on",
+                                "Mon, 28 Dec 2026 22:58:00 +0000", 10));
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  Form->Ekle(Q(folder.Path() / "m.eml"));
+  ASSERT_TRUE(WaitForFields());
+  auto* delegate = dynamic_cast<TFileListDelegate*>(FileList()->itemDelegate());
+  ASSERT_NE(delegate, nullptr);
+  const auto option = [&](int column) {
+    QStyleOptionViewItem item;
+    item.initFrom(FileList());
+    const QModelIndex index = FileList()->model()->index(0, column);
+    item.rect = FileList()->visualRect(index);
+    delegate->initStyleOption(&item, index);
+    return item;
+  };
+  struct Case { int column; Qt::TextElideMode mode; };
+  for (const Case c : {Case{TAppForm::kFileColumn, Qt::ElideLeft}, Case{TAppForm::kSubjectColumn, Qt::ElideRight},
+                       Case{TAppForm::kFromColumn, Qt::ElideRight}, Case{TAppForm::kDateColumn, Qt::ElideRight}}) {
+    SCOPED_TRACE(c.column);
+    EXPECT_EQ(option(c.column).textElideMode, c.mode);
+  }
+  // The date's text fits the room the style gives it, so it is drawn whole.
+  const QStyleOptionViewItem date = option(TAppForm::kDateColumn);
+  ASSERT_FALSE(date.text.isEmpty());
+  const QRect textRect = FileList()->style()->subElementRect(QStyle::SE_ItemViewItemText, &date, FileList());
+  const int margin = FileList()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, FileList()) + 1;
+  EXPECT_EQ(QFontMetrics(date.font).elidedText(date.text, Qt::ElideRight, textRect.width() - 2 * margin), date.text)
+      << date.text.toStdString() << " in " << textRect.width();
+}
 
 TEST_F(ListTest, ColumnsShowDecodedHeadersAndSortByEachColumn) {
   ostrel::test::ScratchFolder folder;

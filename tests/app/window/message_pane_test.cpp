@@ -56,16 +56,18 @@ TEST_F(MessagePaneTest, HeaderPaneShowsDecodedFieldsFoldedRecipientsAndChips) {
   QTest::mouseClick(to, Qt::LeftButton);
   EXPECT_TRUE(Label("headerTo").endsWith(QStringLiteral("dave@example.org, erin@example.org"))) << Label("headerTo").toStdString();
 
-  // The attachment's chip (the reader may list the inline pictures as attachments too).
+  // One chip: the programme. The two pictures the text shows are not offered beside it, but stay in
+  // the Attachments view (and its exports).
   const QList<QToolButton*> chips = Chips();
-  ASSERT_EQ(chips.size(), Attachments().size());
+  ASSERT_EQ(chips.size(), 1);
+  EXPECT_EQ(chips[0]->text(), QStringLiteral("programme.pdf (70 bytes)"));
+  EXPECT_FALSE(chips[0]->icon().isNull());
+  EXPECT_EQ(Attachments().size(), 3);
   const int pdf = int(Attachments().indexOf(QStringLiteral("programme.pdf")));
   ASSERT_GE(pdf, 0);
-  EXPECT_EQ(chips[pdf]->text(), QStringLiteral("programme.pdf (70 bytes)"));
-  EXPECT_FALSE(chips[pdf]->icon().isNull());
 
   // A click opens the attachment with the desktop's program from a folder only this user enters.
-  chips[pdf]->click();
+  chips[0]->click();
   ASSERT_EQ(Shell.OpenedUrls.size(), 1);
   const QString opened = Shell.OpenedUrls[0].toLocalFile();
   EXPECT_TRUE(opened.endsWith(QStringLiteral("/programme.pdf"))) << opened.toStdString();
