@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "app/core/attachment_storage.h"
 #include "app/core/message_texts.h"
 #include "formats/mapi/mapi_message.h"
 #include "formats/tnef/tnef_reader.h"
-#include "mail/model/attachment_file.h"
 #include "mail/headers/media_types.h"
 #include "mail/model/exceptions.h"
 #include "mail/model/stream.h"
@@ -68,12 +68,15 @@ void AddExpandedParts(TMailMessage& message, const TMailMessage& expanded, int t
     }
     auto* attachment = dynamic_cast<TMailAttachment*>(&source);
     if (attachment == nullptr) continue;
-    auto& copy = message.MessageParts().Add<mail::TMailAttachmentFile>("");
-    copy.Assign(source);
-    copy.SetParentPart(tnefIndex);
+    // Created the way the message's own load creates attachments, so the data is kept as the
+    // message keeps it (temporary files, memory, or not at all).
+    TMailAttachment* copy = nullptr;
+    message.DoCreateAttachment(mail::TMailStringList{}, copy);
+    copy->Assign(source);
+    copy->SetParentPart(tnefIndex);
     mail::TMailStream& data = attachment->OpenLoadStream();
     try {
-      copy.LoadFromStream(data);
+      copy->LoadFromStream(data);
     } catch (...) {
       attachment->CloseLoadStream();
       throw;
@@ -109,8 +112,9 @@ int ExpandTnefParts(TMailMessage& message) {
       // The reader keeps what it could read before a problem; that best-effort item is used.
       const std::string converted =
           formats::MapiItemToInternetMessage(formats::ReadTnef(AttachmentBytes(tnef)).Item);
-      TMailMessage expanded;
+      TMailMessage expanded;  // read once and copied from: its data stays in memory while it fits
       expanded.SetAttachmentTempDirectory(message.AttachmentTempDirectory());
+      KeepAttachments(expanded, TAttachmentKeeping::Memory);
       mail::TMailMemoryStream stream(converted);
       expanded.LoadFromStream(stream, false);
       AddExpandedParts(message, expanded, index, !HasTextOfItsOwn(message));

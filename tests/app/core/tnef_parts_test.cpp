@@ -11,6 +11,7 @@
 
 #include "app/core/exports.h"
 #include "app/core/message_texts.h"
+#include "app/core/search.h"
 #include "mail/model/text_functions.h"
 #include "tests/support/test_support.h"
 
@@ -66,6 +67,12 @@ TEST(TnefParts, ExportsWriteTheExpandedFilesAndTheTnefPartAsItCame) {
   EXPECT_EQ(test::ReadFileBytes(out / "README"), test::ReadFileBytes(test::TestDataPath("formats/tnef/two-files.README")));
   EXPECT_EQ(test::ReadFileBytes(out / "winmail.dat"), test::ReadFileBytes(test::TestDataPath("formats/tnef/two-files.tnef")));
   EXPECT_EQ(result.written.size(), 3u);
+}
+
+TEST(TnefParts, SearchFindsTheTextOfATnefBody) {
+  // Search drops attachment data while it loads; the TNEF part must survive that to give its text.
+  const std::vector<path> files{Fixture("tnef_with_text.eml"), Fixture("tnef_rtf_only.eml")};
+  EXPECT_EQ(SearchFiles(files, u"QADirector").hits, (std::vector<std::size_t>{1}));
 }
 
 TEST(TnefParts, ExpansionHappensOnceAndMarksWhereThePartsCameFrom) {
