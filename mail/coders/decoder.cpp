@@ -17,6 +17,7 @@ constexpr std::size_t kOutputBlock = 64 * 1024;
 void TMailDecoder::DecodeBegin(TMailStream* destination) {
   FBlockLength = 0;
   FStream = destination;
+  FFirstOutputPending = true;
 }
 
 void TMailDecoder::DecodeEnd() {
@@ -45,7 +46,12 @@ std::uint8_t* TMailDecoder::ReserveOutput(std::size_t count) {
 void TMailDecoder::CommitOutput(std::size_t count) {
   if (FStream == nullptr) return;
   FBlockLength += count;
-  if (FBlockLength >= kOutputBlock) Flush();
+  // The first bytes of a cycle go at once, so a destination that needs only them to decide whether
+  // it WantsData can say so before a whole block has been decoded.
+  if (FBlockLength >= kOutputBlock || (FFirstOutputPending && FBlockLength > 0)) {
+    FFirstOutputPending = false;
+    Flush();
+  }
 }
 
 void TMailDecoder::Output(const std::uint8_t* data, std::size_t length) {

@@ -6,7 +6,7 @@
 // WantsData. Decoders are lenient: no input is rejected (BinHex framing excepted).
 //
 // Output is collected in a block owned by the decoder and written to the destination in large
-// pieces: the destination holds all decoded bytes after DecodeEnd (or after Flush), not
+// pieces (the first output of a cycle at once): the destination holds all decoded bytes after DecodeEnd (or after Flush), not
 // necessarily after each Decode call. A decoder destroyed without DecodeEnd drops what it holds.
 
 #include <cstddef>
@@ -63,6 +63,7 @@ class TMailDecoder {
   std::unique_ptr<std::uint8_t[]> FBlock;
   std::size_t FBlockCapacity = 0;
   std::size_t FBlockLength = 0;
+  bool FFirstOutputPending = false;  // nothing written to the destination yet in this cycle
   std::string FInputScratch;  // text and stream input converted to bytes, reused between calls
 };
 
