@@ -239,8 +239,10 @@ void TAppForm::CreateControls() {
   QHeaderView* header = ListView1->horizontalHeader();
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setStretchLastSection(false);
-  header->resizeSection(kFileColumn, 200);
-  header->resizeSection(kSubjectColumn, 220);
+  // At the first start the list has half of a 1366-pixel window: File, Subject, From and the whole
+  // Date fit in it; Size is a scroll away.
+  header->resizeSection(kFileColumn, 160);
+  header->resizeSection(kSubjectColumn, 200);
   header->resizeSection(kFromColumn, 140);
   header->resizeSection(kDateColumn, DateColumnWidth(*ListView1));
   header->resizeSection(kSizeColumn, 80);

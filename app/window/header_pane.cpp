@@ -15,8 +15,9 @@ namespace ostrel::app {
 
 namespace {
 
-QLabel* CaptionLabel(const QString& text, QWidget* parent) {
+QLabel* CaptionLabel(const char* objectName, const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setObjectName(QLatin1String(objectName));
   label->setAlignment(Qt::AlignRight | Qt::AlignTop);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, palette.color(QPalette::Disabled, QPalette::WindowText));
@@ -61,13 +62,13 @@ THeaderPane::THeaderPane(QWidget* parent) : QWidget(parent) {
   grid->setHorizontalSpacing(8);
   grid->setVerticalSpacing(1);
   grid->setColumnStretch(1, 1);
-  FFromCaption = CaptionLabel(QStringLiteral("From:"), this);
+  FFromCaption = CaptionLabel("headerFromCaption", QStringLiteral("From:"), this);
   FFrom = ValueLabel("headerFrom", this);
-  FToCaption = CaptionLabel(QStringLiteral("To:"), this);
+  FToCaption = CaptionLabel("headerToCaption", QStringLiteral("To:"), this);
   FTo = ValueLabel("headerTo", this);
-  FCcCaption = CaptionLabel(QStringLiteral("Cc:"), this);
+  FCcCaption = CaptionLabel("headerCcCaption", QStringLiteral("Cc:"), this);
   FCc = ValueLabel("headerCc", this);
-  FDateCaption = CaptionLabel(QStringLiteral("Date:"), this);
+  FDateCaption = CaptionLabel("headerDateCaption", QStringLiteral("Date:"), this);
   FDate = ValueLabel("headerDate", this);
   const QList<QPair<QLabel*, QLabel*>> rows = {{FFromCaption, FFrom}, {FToCaption, FTo}, {FCcCaption, FCc}, {FDateCaption, FDate}};
   for (int row = 0; row < rows.size(); ++row) {
@@ -153,10 +154,9 @@ void THeaderPane::Clear(const QString& reason) {
   FChips.clear();
   FChipRow->hide();
   FSubject->setText(reason);
-  for (QLabel* label : {FFromCaption, FFrom, FToCaption, FTo, FCcCaption, FCc, FDateCaption, FDate}) {
-    label->clear();
-    label->hide();
-  }
+  // The captions keep their texts; only the values go.
+  for (QLabel* label : {FFrom, FTo, FCc, FDate}) label->clear();
+  for (QLabel* label : {FFromCaption, FFrom, FToCaption, FTo, FCcCaption, FCc, FDateCaption, FDate}) label->hide();
 }
 
 bool THeaderPane::eventFilter(QObject* watched, QEvent* event) {

@@ -1,8 +1,11 @@
 // Exports through the menus, with the dialogs answered by the test: names and bytes of the files.
 
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <filesystem>
 
@@ -192,6 +195,49 @@ TEST_F(WindowTest, BatchTextExportStopsAtAnUnreadableFile) {
   Trigger("MenuItem2");
   ASSERT_EQ(Dialogs.Errors.size(), 1);
   EXPECT_EQ(SortedNames(out.Path()), std::vector<std::string>{"invoice.txt"});
+}
+
+// Cancel in the progress dialog stops the workers: the folder holds the files of the first N
+// messages, complete, and the status bar says how far the export got.
+TEST_F(WindowTest, ExportAllCancelLeavesTheFilesOfTheMessagesBeforeIt) {
+  ostrel::test::ScratchFolder scratch;
+  constexpr int kMessages = 3000;
+  for (int i = 0; i < kMessages; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "m%04d.eml", i);
+    Form->Ekle(Q(scratch.Write(name, "Subject: " + std::to_string(i) + "\r\nContent-Type: text/html\r\n\r\n<p>" +
+                                             std::to_string(i) + "</p>\r\n")));
+  }
+  const fs::path out = scratch.Path() / "out";
+  fs::create_directories(out);
+  Dialogs.FolderAnswers = {{Q(out)}};
+  // While the export runs: Cancel once its first file is there.
+  QTimer poll;
+  poll.setInterval(2);
+  QObject::connect(&poll, &QTimer::timeout, Form.get(), [&] {
+    auto* progress = Form->findChild<QProgressDialog*>(QStringLiteral("exportProgress"));
+    if (progress == nullptr || fs::is_empty(out)) return;
+    poll.stop();
+    auto* cancel = progress->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+  });
+  poll.start();
+  Trigger("MenuItem1");
+  EXPECT_FALSE(poll.isActive());
+  const std::vector<std::string> names = SortedNames(out);
+  ASSERT_GT(names.size(), 0u);
+  ASSERT_LT(names.size(), std::size_t(kMessages));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "m%04zu.html", i);
+    ASSERT_EQ(names[i], name);
+    EXPECT_EQ(FileBytes(out / name), "<p>" + std::to_string(i) + "</p>\r\n");
+  }
+  EXPECT_EQ(StatusText(), QStringLiteral("Export cancelled after %1 of %2 messages: %1 files written to %3")
+                              .arg(names.size())
+                              .arg(kMessages)
+                              .arg(Q(out)));
 }
 
 // Every "Export All" entry writes what "ostrel-cli export" writes with one job from the same list:

@@ -50,6 +50,12 @@ TEST_F(MessagePaneTest, HeaderPaneShowsDecodedFieldsFoldedRecipientsAndChips) {
   EXPECT_EQ(Label("headerCc"), QStringLiteral("Zo\u00eb <zoe@example.org>"));
   const QDateTime date(QDate(2024, 3, 5), QTime(14, 7), Qt::LocalTime);  // TZ=UTC in tests
   EXPECT_EQ(Label("headerDate"), QLocale::system().toString(date, QLocale::LongFormat));
+  // Each value has its caption beside it (the pane was cleared before it was filled).
+  for (const char* caption : {"headerFromCaption", "headerToCaption", "headerCcCaption", "headerDateCaption"}) {
+    SCOPED_TRACE(caption);
+    EXPECT_TRUE(Shown(caption));
+    EXPECT_EQ(Label(caption), QString::fromLatin1(caption).mid(6).chopped(7) + u':');
+  }
 
   // A click on the folded list shows everyone.
   auto* to = Form->findChild<QLabel*>(QStringLiteral("headerTo"));
