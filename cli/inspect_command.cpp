@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/core/attachment_list.h"
 #include "app/core/message_texts.h"
 #include "app/core/sha256.h"
 #include "cli/commands.h"
@@ -80,6 +81,7 @@ struct AttachmentData {
   long long size = 0;
   std::string sha256;
   bool readable = false;
+  bool textFile = false;  // a text part that the Attachments list offers as a file too
 };
 
 AttachmentData ReadAttachmentData(TMailAttachment& attachment) {
@@ -130,6 +132,12 @@ TAttachmentsData ReadAttachmentsData(TMailMessage& message) {
   for (int i = 0; i < message.MessageParts().Count(); ++i)
     if (auto* attachment = dynamic_cast<TMailAttachment*>(&message.MessageParts()[i]))
       data[static_cast<std::size_t>(i)] = ReadAttachmentData(*attachment);
+  for (const auto& named : core::NamedAttachments(message)) {
+    if (named.part < 0 || dynamic_cast<TMailText*>(&message.MessageParts()[named.part]) == nullptr) continue;
+    AttachmentData& entry = data[static_cast<std::size_t>(named.part)];
+    entry = ReadAttachmentData(*named.attachment);
+    entry.textFile = true;
+  }
   return data;
 }
 
@@ -203,11 +211,13 @@ void WriteMessageJson(JsonWriter& json, const std::string& file, TMailMessage& m
     json.Key("parentPart").Integer(part.ParentPart());
     json.Key("extraHeaders");
     WriteLines(json, part.ExtraHeaders());
+    const AttachmentData& data = attachments[static_cast<std::size_t>(i)];
     if (text != nullptr) {
       json.Key("body");
       WriteLines(json, text->Body());
-    } else if (dynamic_cast<TMailAttachment*>(&part) != nullptr) {
-      const AttachmentData& data = attachments[static_cast<std::size_t>(i)];
+    }
+    if (text != nullptr && data.textFile) json.Key("alsoAttachment").Boolean(true);
+    if (text == nullptr ? dynamic_cast<TMailAttachment*>(&part) != nullptr : data.textFile) {
       json.Key("size").Integer(data.size);
       json.Key("sha256");
       if (data.readable) json.Utf8String(data.sha256);
@@ -258,6 +268,9 @@ void PrintMessageText(const std::string& file, TMailMessage& message, const std:
             TerminalText(ToUtf8(part.ContentType().empty() ? u"(no type)" : part.ContentType()));
     if (auto* text = dynamic_cast<TMailText*>(&part)) {
       line += ", text, " + std::to_string(text->Body().Count()) + " lines";
+      if (const AttachmentData& data = attachments[static_cast<std::size_t>(i)]; data.textFile)
+        line += ", also attachment \"" + TerminalText(ToUtf8(part.FileName())) + "\", " + std::to_string(data.size) +
+                " bytes";
     } else if (dynamic_cast<TMailAttachment*>(&part) != nullptr) {
       const AttachmentData& data = attachments[static_cast<std::size_t>(i)];
       line += ", attachment";

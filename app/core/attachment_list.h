@@ -1,8 +1,11 @@
 #pragma once
 // The "Attachments" list of a message: its named attachments in collection order. A named
 // attachment is an attachment part whose FileName, with blanks and control characters trimmed at
-// both ends, is not empty; its caption is the untrimmed FileName. List positions count named
-// attachments only.
+// both ends, is not empty; its caption is the untrimmed FileName. A text part that carries such a
+// file name ("log.txt", "event.ics") stays a text part for the views and is listed too, as the file
+// the reader kept of it (TMailText::FileCopy), unless it is the message's main text: the first text
+// part and, when that sits in a multipart/alternative, the text/plain and text/html parts beside it
+// (also inside a multipart/related there). List positions count named attachments only.
 
 #include <filesystem>
 #include <string>
@@ -14,11 +17,14 @@
 
 namespace ostrel::core {
 
+// Whether `part` is an attachment part with a file name (named text parts are decided by
+// NamedAttachments, which knows the message's main text).
 bool IsNamedAttachment(const mail::TMailMessagePart& part);
 
 struct TNamedAttachment {
   std::u16string caption;
   mail::TMailAttachment* attachment;
+  int part = -1;  // the index of the part it comes from in the message's parts
 };
 // The named attachments of a loaded message; the pointers live as long as the message.
 std::vector<TNamedAttachment> NamedAttachments(const mail::TMailMessage& message);

@@ -12,6 +12,7 @@
 #include "mail/loader/mime_decoder.h"
 #include "mail/loader/uue_decoder.h"
 #include "mail/model/attachment_file.h"
+#include "mail/model/attachment_memory.h"
 #include "mail/model/exceptions.h"
 #include "mail/model/message.h"
 #include "mail/model/stream.h"
@@ -147,6 +148,14 @@ class PartUnderConstruction {
   TMailMessageParts& FParts;
   TMailMessagePart* FPart;
 };
+
+// Gives a text part that carries a file name its bytes as that file (see TMailText::FileCopy).
+void KeepFileCopy(TMailText& text, std::string bytes) {
+  auto copy = std::make_unique<TMailAttachmentMemory>(text.MessageParts(), std::move(bytes));
+  copy->Assign(text);
+  copy->SetParentPart(text.ParentPart());
+  text.SetFileCopy(std::move(copy));
+}
 
 }  // namespace
 
@@ -345,6 +354,9 @@ std::unique_ptr<TMailMessageDecoder> TMailMessageClient::StoreTextPart(TMailMess
   CopyExtraHeaders(message, decoder, text);
   text.SetFileName(decoder.Filename());
   ApplyParentRule(text, previousParent, parent);
+  if (const auto* mime = dynamic_cast<const TMailMessageDecoderMIME*>(&decoder);
+      mime != nullptr && !TrimView(text.FileName()).empty() && !HeaderHasMediaType(text.ContentType(), u"multipart"))
+    KeepFileCopy(text, mime->FileData(data.Data()));
   guard.Keep();
   return next;
 }

@@ -266,7 +266,14 @@ std::u16string TMailMessageDecoderMIME::RemoveInvalidCharsFromFilename(std::u16s
   return result;
 }
 
+std::string TMailMessageDecoderMIME::FileData(const std::string& data) const {
+  if (FFileDataSize < 0 || static_cast<std::uint64_t>(FFileDataSize) > data.size()) return data;
+  return data.substr(0, static_cast<std::size_t>(FFileDataSize)) + FFileDataTail;
+}
+
 std::unique_ptr<TMailMessageDecoder> TMailMessageDecoderMIME::ReadBody(TMailStream& destination, bool& msgEnd) {
+  FFileDataSize = -1;
+  FFileDataTail.clear();
   msgEnd = false;
   std::unique_ptr<TMailMessageDecoder> next;
   TMailMessage* owner = Owner();
@@ -385,9 +392,24 @@ std::unique_ptr<TMailMessageDecoder> TMailMessageDecoderMIME::ReadBody(TMailStre
         DecodeBase64Line(*decoder, line, base64, source.LineNumber());
       }
     }
-    if (!decoder && textMode && keepFinalBreak) destination.Write(pendingBreak);
+    // A text part with a file name also remembers how its file differs from its text.
+    const bool wantFileData = keepFinalBreak && !TrimView(FFilename).empty();
+    if (!decoder && textMode && keepFinalBreak) {
+      if (wantFileData) FFileDataSize = destination.Size();
+      destination.Write(pendingBreak);
+    }
     if (decoder) {
       if (hasPendingQuotedPrintable) {
+        if (wantFileData) {
+          decoder->Flush();
+          FFileDataSize = destination.Size();
+          TMailMemoryStream tail;
+          TMailDecoderQuotedPrintable lastLine;
+          lastLine.DecodeBegin(&tail);
+          lastLine.Decode(pendingQuotedPrintable);
+          lastLine.DecodeEnd();
+          FFileDataTail = tail.TakeData();
+        }
         if (keepFinalBreak) pendingQuotedPrintable.append("\r\n");
         decoder->Decode(pendingQuotedPrintable);
       }

@@ -3,6 +3,7 @@
 // body), the decoder that reads one part's header and body, and the decoder that swallows a closing
 // boundary met between parts.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ class TMailMessageDecoderMIME : public TMailMessageDecoder {
   std::unique_ptr<TMailMessageDecoder> ReadBody(TMailStream& destination, bool& msgEnd) override;
   void ReadHeader() override;
   bool IsEmptyPart() const override { return FHasBoundaryLine && FHeaders.Empty(); }
+
+  // The bytes a text part read by ReadBody gives as a file, from the `data` ReadBody wrote: the line
+  // break before the closing boundary belongs to the text's last line but, as for an attachment, not
+  // to the file. Worked out only when the part carries a file name; otherwise `data` itself.
+  std::string FileData(const std::string& data) const;
 
   // Sets Filename and PartType: text for text/*, a bare "text", multipart/* and a part without a
   // type outside a multipart/digest, unless the disposition is "attachment"; everything else is an
@@ -46,6 +52,9 @@ class TMailMessageDecoderMIME : public TMailMessageDecoder {
   bool FHasBoundaryLine = false;
   bool FBodyEncoded = false;
   std::u16string FMIMEBoundary;
+  // FileData: the first FFileDataSize bytes of the data (all when negative), then FFileDataTail.
+  std::int64_t FFileDataSize = -1;
+  std::string FFileDataTail;
 };
 
 class TMailMessageDecoderMIMEIgnore : public TMailMessageDecoder {

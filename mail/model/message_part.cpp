@@ -85,6 +85,10 @@ TMailText::TMailText(TMailMessageParts* collection, const TMailStringList* body)
   if (body != nullptr) FBody.Assign(*body);
 }
 
+TMailText::~TMailText() = default;
+
+void TMailText::SetFileCopy(std::unique_ptr<TMailAttachment> copy) { FFileCopy = std::move(copy); }
+
 bool TMailText::IsBodyEncodingRequired() const {
   for (const auto& line : FBody)
     if (std::any_of(line.begin(), line.end(), [](char16_t c) { return c > 127; })) return true;

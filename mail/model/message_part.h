@@ -90,10 +90,18 @@ class TMailMessagePart {
   int FParentPart = -1;
 };
 
+class TMailAttachment;
+
 class TMailText : public TMailMessagePart {
  public:
   explicit TMailText(TMailMessageParts* collection, const TMailStringList* body = nullptr);
+  ~TMailText() override;
   TMailMessagePartType PartType() const override { return mptText; }
+  // A text part that carries a file name ("log.txt", "event.ics") is also that file: the reader keeps
+  // its decoded bytes here, as an attachment of the same headers that is not in the collection
+  // (Index() is -1). Null for other text parts. Assign does not copy it.
+  TMailAttachment* FileCopy() const { return FFileCopy.get(); }
+  void SetFileCopy(std::unique_ptr<TMailAttachment> copy);
   TMailStringList& Body() { return FBody; }
   const TMailStringList& Body() const { return FBody; }
   virtual void SetBody(const TMailStringList& body) { FBody.Assign(body); }
@@ -103,6 +111,7 @@ class TMailText : public TMailMessagePart {
 
  private:
   TMailStringList FBody;
+  std::unique_ptr<TMailAttachment> FFileCopy;
 };
 
 class TMailAttachment : public TMailMessagePart {

@@ -121,6 +121,26 @@ TEST(InspectCommand, DiagnosticsAreListed) {
   EXPECT_EQ(Inspect({Fixture("single_html.eml")}).output.find("Note:"), std::string::npos);
 }
 
+// A text part with a file name is shown as text and as the attachment the exports save.
+TEST(InspectCommand, NamedTextPartIsListedAsAttachmentToo) {
+  test::ScratchFolder scratch;
+  const std::string file = scratch
+                               .Write("log.eml",
+                                      "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n\nSee the log.\n"
+                                      "--b\nContent-Type: text/plain\nContent-Disposition: inline; filename=log.txt\n\n"
+                                      "one\ntwo\n--b--\n")
+                               .string();
+  const Captured text = Inspect({file});
+  EXPECT_NE(text.output.find("  [0] text/plain, text, 1 lines\n  [1] text/plain, text, 2 lines, also attachment "
+                             "\"log.txt\", 7 bytes\n"),
+            std::string::npos)
+      << text.output;
+  const Captured json = Inspect({"--json", file});
+  EXPECT_EQ(Count(json.output, "\"alsoAttachment\": true"), 1u) << json.output;
+  EXPECT_NE(json.output.find("\"alsoAttachment\": true,\n      \"size\": 7,\n      \"sha256\": \""), std::string::npos)
+      << json.output;
+}
+
 // Header values and names reach the terminal escaped, as --json escapes them: no ESC that colours
 // the terminal or opens an OSC 8 link, no NUL that cuts a name, no bidi control that reorders it.
 TEST(InspectCommand, TextFormEscapesWhatCouldActOnTheTerminal) {

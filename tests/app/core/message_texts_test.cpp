@@ -104,6 +104,68 @@ TEST(MessageTexts, ViewsNameWhatTheReaderTolerated) {
   EXPECT_TRUE(ReadEMLFileViews(Fixture("single_html.eml")).diagnostics.empty());
 }
 
+// A text part that carries a file name stays text for the views and is listed (and saved) as that
+// file too, with the bytes it was sent as; the message's main text never is.
+TEST(MessageTexts, NamedTextPartsAreAlsoAttachments) {
+  struct Case {
+    const char* name;
+    const char* message;
+    const char* text;  // the Text view
+    std::vector<std::u16string> attachments;
+    int save;           // the list position to save, -1 for none
+    const char* saved;  // the bytes saved
+  };
+  const Case kCases[] = {
+      {"inline text file after the body",
+       "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
+       "See the log.\n--b\nContent-Type: text/plain\nContent-Disposition: inline; filename=log.txt\n\n"
+       "line one\nline two\n--b--\n",
+       "See the log.\r\n", {u"log.txt"}, 0, "line one\nline two"},
+      {"quoted-printable text file keeps its bytes, without the break before the boundary",
+       "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nBody\r\n--b\r\n"
+       "Content-Type: text/plain; charset=utf-8; name=agenda.txt\r\nContent-Transfer-Encoding: quoted-printable\r\n"
+       "\r\ncaf=C3=A9 at 10=\r\n:00\r\nend\r\n--b--\r\n",
+       "Body\r\n", {u"agenda.txt"}, 0, "caf\xC3\xA9 at 10:00\r\nend"},
+      {"base64 text file",
+       "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nHi\n--b\n"
+       "Content-Type: text/plain; name=Makefile\nContent-Transfer-Encoding: base64\n\nYWxsOgoJbWFrZQo=\n--b--\n",
+       "Hi\r\n", {u"Makefile"}, 0, "all:\n\tmake\n"},
+      {"calendar beside the alternative texts; the named HTML text is main text",
+       "MIME-Version: 1.0\nContent-Type: multipart/alternative; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
+       "Invitation\n--b\nContent-Type: text/html; name=invitation.html\n\n<p>Invitation</p>\n--b\n"
+       "Content-Type: text/calendar; method=REQUEST; name=event.ics\n\nBEGIN:VCALENDAR\nEND:VCALENDAR\n--b--\n",
+       "Invitation\r\n", {u"event.ics"}, 0, "BEGIN:VCALENDAR\nEND:VCALENDAR"},
+      {"a named main text stays only text",
+       "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+       "Content-Type: text/plain; name=message.txt\nContent-Disposition: inline; filename=message.txt\n\nHello\n--b\n"
+       "Content-Type: application/pdf; name=a.pdf\nContent-Transfer-Encoding: base64\n\nJVBE\n--b--\n",
+       "Hello\r\n", {u"a.pdf"}, -1, ""},
+      {"HTML body first, named plain text after it",
+       "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/html\n\n<p>Hi</p>\n"
+       "--b\nContent-Type: text/plain; name=notes.txt\n\nnotes\n--b--\n",
+       "notes\r\n", {u"notes.txt"}, 0, "notes"},
+      {"inside a nested alternative, next to a forwarded text file",
+       "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=o\n\n--o\n"
+       "Content-Type: multipart/alternative; boundary=i\n\n--i\nContent-Type: text/plain; name=body.txt\n\nText\n"
+       "--i\nContent-Type: text/html; name=body.html\n\n<p>Text</p>\n--i--\n--o\n"
+       "Content-Type: text/plain; name=readme.txt\n\nread me\n--o--\n",
+       "Text\r\n", {u"readme.txt"}, 0, "read me"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchFolder scratch;
+    const auto path = scratch.Write("message.eml", c.message);
+    const TMessageViews views = ReadEMLFileViews(path);
+    EXPECT_EQ(views.text, FromUtf8(c.text));
+    EXPECT_EQ(views.attachments, c.attachments);
+    if (c.save < 0) continue;
+    const auto target = scratch.Path() / "saved";
+    std::vector<std::u16string> list;
+    ReadEMLFileAttachments(path, list, c.save, target);
+    EXPECT_EQ(test::ReadFileBytes(target), c.saved);
+  }
+}
+
 TEST(MessageTexts, MissingFileRaisesTheReadersError) {
   const auto path = Fixture("no-such-message.eml");
   try {
