@@ -9,7 +9,8 @@
 
 namespace ostrel::mail {
 
-// Name becomes StripOuterQuotes(DecodeHeaderWords(Name)).
+// Name becomes StripOuterQuotes(DecodeHeaderWords(Name)): an encoded word that held a whole quoted
+// string loses its quotes, one that held `"Quoted" Name` keeps them.
 void DecodeAddressName(TMailEMailAddressItem& item);
 
 // Reads `text` into `list` (replacing its items) and decodes every display name; items left with

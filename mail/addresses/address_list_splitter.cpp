@@ -8,7 +8,7 @@ namespace ostrel::mail {
 namespace {
 
 constexpr auto npos = std::u16string_view::npos;
-constexpr std::u16string_view kListDelimiters = u":;(\", \t";
+constexpr std::u16string_view kListDelimiters = u":;(\", \t<";
 
 // Adds an item read from `text`, unless both its address and name come out empty.
 void AddUnlessEmpty(TMailEMailAddressList& list, std::u16string_view text) {
@@ -34,6 +34,7 @@ void TMailEMailAddressList::SetEMailAddresses(std::u16string_view text) {
   std::u16string entry;
   int commentDepth = 0;
   bool inQuote = false;
+  bool inRoute = false;  // between "<@" and the ":" of the obsolete route form "<@a,@b:user@host>"
   std::size_t k = rest.find_first_of(kListDelimiters);
   while (k != npos) {
     std::size_t consumed = k + 1;
@@ -44,7 +45,12 @@ void TMailEMailAddressList::SetEMailAddresses(std::u16string_view text) {
         entry.clear();
         break;
       case u':':
-        entry.clear();  // a group name is not an address
+        if (inRoute) {
+          entry += rest.substr(0, k + 1);
+          inRoute = false;
+        } else {
+          entry.clear();  // a group name is not an address
+        }
         break;
       case u';':
         entry += rest.substr(0, k);
@@ -65,6 +71,16 @@ void TMailEMailAddressList::SetEMailAddresses(std::u16string_view text) {
         entry += rest.substr(0, k + 1);
         --commentDepth;
         break;
+      case u'<': {
+        entry += rest.substr(0, k + 1);
+        const std::u16string_view after = TrimLeftView(rest.substr(k + 1));
+        inRoute = !after.empty() && after.front() == u'@';
+        break;
+      }
+      case u'>':  // only looked for in a route, which it ends without a colon
+        entry += rest.substr(0, k + 1);
+        inRoute = false;
+        break;
       case u'\\':
         consumed = k + 2 < rest.size() ? k + 2 : rest.size();
         entry += rest.substr(0, consumed);
@@ -74,7 +90,9 @@ void TMailEMailAddressList::SetEMailAddresses(std::u16string_view text) {
         break;
     }
     rest.remove_prefix(consumed);
-    if (commentDepth > 0)
+    if (inRoute)
+      k = rest.find_first_of(u":>");
+    else if (commentDepth > 0)
       k = rest.find_first_of(u"(\\)");
     else if (inQuote)
       k = rest.find_first_of(u"\"\\");

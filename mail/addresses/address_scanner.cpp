@@ -29,13 +29,14 @@ struct AddressScanner {
   bool afterAt = false;
   bool inQuote = false;
   int commentDepth = 0;
+  std::u16string quoted{};  // the text of the open quoted string, its backslash escapes undone
 
   void Drop(std::size_t count) { rest.remove_prefix(count < rest.size() ? count : rest.size()); }
 
   std::size_t NextDelimiter() const {
     if (commentDepth > 0) return rest.find_first_of(u"()\\");
-    // A quoted part runs to the last quote: quotes inside a quoted name are kept as they stand.
-    if (inQuote) return rest.find_last_of(u"\"\\");
+    // A quoted string runs to the next quote that no backslash escapes.
+    if (inQuote) return rest.find_first_of(u"\"\\");
     if (afterAt && bracketed) return rest.find_first_of(u".>(");
     if (afterAt) return rest.find_first_of(u".( ");
     if (inAddress) return rest.find_first_of(u"\"(@>");
@@ -75,21 +76,34 @@ struct AddressScanner {
         break;
       case u'"':
         if (inQuote) {
-          (bracketed ? address : name) += TrimView(before);
+          quoted += before;
           Drop(k + 1);
           inQuote = false;
+          CloseQuote();
         } else {
+          if (k > 0 && inAddress)
+            address += TrimView(before);
+          else if (k > 0)
+            name += before;
+          quoted.clear();
           inQuote = true;
-          Drop(1);
+          Drop(k + 1);
         }
         break;
-      case u'<':
+      case u'<': {
         name += before;
         TrimInPlace(name);
         bracketed = true;
         inAddress = true;
         Drop(k + 1);
+        // The obsolete route form "<@relay,@relay:user@host>": the address is what follows the colon.
+        const std::u16string_view start = TrimLeftView(rest);
+        if (!start.empty() && start.front() == u'@') {
+          const std::size_t colon = start.find_first_of(u":>");
+          if (colon != npos && start[colon] == u':') rest = start.substr(colon + 1);
+        }
         break;
+      }
       case u'>':
         inAddress = false;
         afterAt = false;
@@ -120,9 +134,8 @@ struct AddressScanner {
         break;
       case u'\\':
         if (inQuote) {
-          std::u16string& target = inAddress ? address : name;
-          target += before;
-          if (k + 1 < rest.size()) target += rest[k + 1];
+          quoted += before;
+          if (k + 1 < rest.size()) quoted += rest[k + 1];
         }
         Drop(k + 2);
         break;
@@ -131,6 +144,20 @@ struct AddressScanner {
         break;
     }
     return true;
+  }
+
+  // A quoted string has ended: inside angle brackets, or right before an "@", it is (part of) the
+  // address; otherwise it belongs to the display name, which may be made of several quoted strings
+  // and words ("\"Lee,\" \"Ann\"" reads "Lee, Ann").
+  void CloseQuote() {
+    const std::u16string_view text = TrimView(quoted);
+    if (inAddress || (!rest.empty() && rest.front() == u'@')) {
+      address += text;
+      inAddress = true;
+      return;
+    }
+    name += text;
+    if (!rest.empty() && (rest.front() == u' ' || rest.front() == u'\t')) name += u' ';
   }
 };
 
@@ -153,6 +180,7 @@ void ScanEMailAddress(std::u16string_view text, std::u16string& address, std::u1
     k = scanner.NextDelimiter();
   }
   if (scanner.inAddress && !scanner.bracketed) address += TrimCharsOf(kSpaceTab, TrimView(scanner.rest));
+  TrimInPlace(name);
 }
 
 }  // namespace ostrel::mail

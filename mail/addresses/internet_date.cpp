@@ -12,6 +12,7 @@ namespace {
 constexpr auto npos = std::u16string::npos;
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 // A whole optionally signed decimal number that fits an int, or nothing.
 std::optional<int> AsNumber(std::u16string_view text) {
@@ -75,20 +76,24 @@ bool ParseIsoDate(std::u16string& text, TMailDateTime& result) {
     hour = *hours;
     minute = *minutes;
     end = 16;
-    if (end >= s.size()) return false;
-    const auto seconds = TwoDigits(s, 17);
-    if (s[16] != u':' || !seconds) return false;
-    second = *seconds;
-    end = 19;
-    if (end >= s.size()) return false;
-    if (s[19] != u'.' || s.size() < 21 || !IsDigit(s[20])) return false;
-    std::size_t digitsEnd = 20;
-    while (digitsEnd < s.size() && IsDigit(s[digitsEnd])) ++digitsEnd;
-    if (digitsEnd == s.size()) return false;
-    // The digits are a fraction of a second; milliseconds are its first three.
-    for (std::size_t i = 20; i < 23; ++i) millisecond = millisecond * 10 + (i < digitsEnd ? s[i] - u'0' : 0);
-    // The character after the fraction ("Z", a space) is skipped, except the sign of a numeric zone.
-    end = (s[digitsEnd] == u'+' || s[digitsEnd] == u'-') ? digitsEnd : digitsEnd + 1;
+    // Seconds and their fraction may be left out; what follows is the zone, if any.
+    if (end < s.size() && s[16] == u':') {
+      const auto seconds = TwoDigits(s, 17);
+      if (!seconds) return false;
+      second = *seconds;
+      end = 19;
+      if (end < s.size() && s[19] == u'.') {
+        if (s.size() < 21 || !IsDigit(s[20])) return false;
+        std::size_t digitsEnd = 20;
+        while (digitsEnd < s.size() && IsDigit(s[digitsEnd])) ++digitsEnd;
+        // The digits are a fraction of a second; milliseconds are its first three.
+        for (std::size_t i = 20; i < 23; ++i) millisecond = millisecond * 10 + (i < digitsEnd ? s[i] - u'0' : 0);
+        end = digitsEnd;
+      }
+    }
+    // "Z" after the time stands for UTC, as no zone does; a numeric zone or a space is kept.
+    if (end < s.size() && (s[end] == u'Z' || s[end] == u'z')) ++end;
+    while (end < s.size() && s[end] == u' ') ++end;
   }
   const auto date = TryEncodeDate(year, month, day);
   const auto time = TryEncodeTime(hour, minute, second, millisecond);
@@ -118,14 +123,16 @@ bool ParseInternetDate(std::u16string& text, TMailDateTime& result) {
   const char16_t separator = FoundBefore(s.find(u'-'), s.find(u' ')) && s.find(u'-') > 0 ? u'-' : u' ';
   int day = 1;
   int month = 0;
-  const auto readDay = [&] {
-    day = AsNumber(TrimView(CutAt(s, separator))).value_or(1);
+  // A comma may follow the day or the month ("April 03, 2002", "3 June, 2002").
+  const auto cutField = [&] {
+    const std::u16string field = CutAt(s, separator);
+    std::u16string_view view = TrimView(field);
+    if (!view.empty() && view.back() == u',') view.remove_suffix(1);
     s = TrimLeft(s);
+    return std::u16string(view);
   };
-  const auto readMonth = [&] {
-    month = MonthFromName(TrimView(CutAt(s, separator)));
-    s = TrimLeft(s);
-  };
+  const auto readDay = [&] { day = AsNumber(cutField()).value_or(1); };
+  const auto readMonth = [&] { month = MonthFromName(cutField()); };
   if (MonthFromName(TrimView(std::u16string_view(s).substr(0, s.find(separator)))) != 0) {
     readMonth();
     readDay();
@@ -147,16 +154,19 @@ bool ParseInternetDate(std::u16string& text, TMailDateTime& result) {
   if (!date) return false;
   TMailDateTime value = *date;
 
-  // A time with AM or PM loses whatever followed them, the zone included.
-  bool am = false;
-  bool pm = false;
-  if (const std::size_t at = s.find(u"AM"); at != npos) {
-    am = true;
-    s.resize(at);
-  } else if (const std::size_t at = s.find(u"PM"); at != npos) {
-    pm = true;
-    s.resize(at);
-  }
+  // AM or PM after the time is taken out; the zone after them stays.
+  // They count as a word of their own or right after the time's digits, not inside a zone name.
+  const auto takeMeridiem = [&s](std::u16string_view word) {
+    const std::size_t at = s.find(word);
+    if (at == npos) return false;
+    const bool starts = at == 0 || s[at - 1] == u' ' || IsDigit(s[at - 1]);
+    const bool ends = at + 2 == s.size() || !IsLetter(s[at + 2]);
+    if (!starts || !ends) return false;
+    s.erase(at, 2);
+    return true;
+  };
+  const bool am = takeMeridiem(u"AM");
+  const bool pm = !am && takeMeridiem(u"PM");
 
   const char16_t timeSeparator = FoundBefore(s.find(u'.'), s.find(u' ')) ? u'.' : u':';
   if (s.find(timeSeparator) != npos) {

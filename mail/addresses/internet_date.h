@@ -18,14 +18,15 @@ TMailDateTime InternetDateToLocal(std::u16string_view text);
 // Reads the date and time at the start of `text` (an ISO date, or day, month and year in either order
 // with an optional weekday, time and AM/PM) into `result`, as written, without applying a zone. On
 // success `text` is shortened to what followed, the zone text; on failure `result` is 0 and `text` is
-// left as it was. Month names of several languages are understood; a year of 0 to 49 is taken as
-// 2000 to 2049, 50 to 999 as 1950 to 2899; a missing day reads as 1.
+// left as it was. Month names of several languages are understood; a comma after the day or the
+// month is allowed ("Wednesday, April 03, 2002"); AM or PM after the time keeps the zone that follows;
+// a year of 0 to 49 is taken as 2000 to 2049, 50 to 999 as 1950 to 2899; a missing day reads as 1.
 bool ParseInternetDate(std::u16string& text, TMailDateTime& result);
 
-// Reads an ISO date at the start of `text`: "yyyy", "yyyy-mm", "yyyy-mm-dd" or
-// "yyyy-mm-ddThh:mm:ss.fff" followed by a zone. A time must be followed by more text; a time without
-// its fraction of a second does not read. On success `text` is shortened to the zone text; on failure
-// `result` is 0 and `text` is left as it was.
+// Reads an ISO date at the start of `text`: "yyyy", "yyyy-mm", "yyyy-mm-dd" or "yyyy-mm-ddThh:mm",
+// the time optionally with ":ss" and a fraction ".fff...", followed by an optional zone ("Z",
+// "+02:00", "-0500"). On success `text` is shortened to the zone text ("Z" reads as no zone); on
+// failure `result` is 0 and `text` is left as it was.
 bool ParseIsoDate(std::u16string& text, TMailDateTime& result);
 
 }  // namespace ostrel::mail

@@ -12,7 +12,10 @@ std::u16string TrimCharsOf(std::u16string_view chars, std::u16string_view text) 
 std::u16string StripOuterQuotes(std::u16string_view text) {
   if (text.empty() || text.front() != u'"') return std::u16string(text);
   const std::u16string_view inner = text.substr(1);
-  return std::u16string(inner.substr(0, inner.find(u'"')));
+  const std::size_t close = inner.find(u'"');
+  if (close == std::u16string_view::npos) return std::u16string(inner);
+  if (close + 1 == inner.size()) return std::u16string(inner.substr(0, close));
+  return std::u16string(text);
 }
 
 }  // namespace ostrel::mail

@@ -94,7 +94,8 @@ TEST(TMailEMailAddressItem, AtomCharacters) {
 }
 
 TEST(TMailEMailAddressItem, TextRoundTrip) {
-  for (const char* text : {"Joe Smith <a@b.com>", "\"Smith, Joe\" <a@b.com>", "a@b.com", "<\"my box\"@b.com>"}) {
+  for (const char* text : {"Joe Smith <a@b.com>", "\"Smith, Joe\" <a@b.com>", "a@b.com", "<\"my box\"@b.com>",
+                           "\"Jo \\\"Q\\\" \\\\ R\" <a@b.com>", "<\"a@b\"@c.com>"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(TMailEMailAddressItem(u16(text)).Text(), u16(text));
   }
@@ -149,7 +150,7 @@ struct TrimCase {
 
 constexpr TrimCase kTrims[] = {
     {"quoted", "\"Joe\"", "Joe", "\"Joe\""},
-    {"text after closing quote dropped", "\"Joe\" Smith", "Joe", "\"Joe\" Smith"},
+    {"text after the closing quote keeps the quotes", "\"Joe\" Smith", "\"Joe\" Smith", "\"Joe\" Smith"},
     {"no closing quote", "\"Joe", "Joe", "\"Joe"},
     {"quote not first", "Joe \"x\"", "Joe \"x\"", "Joe \"x\""},
     {"empty", "", "", ""},

@@ -30,7 +30,7 @@ const ListCase kLists[] = {
     {"two with names", "Ann <ann@x.org>, Bob <bob@y.org>", {{"ann@x.org", "Ann"}, {"bob@y.org", "Bob"}}},
     {"comma inside quoted name", R"("Doe, John" <john@x.org>, c@d.org)", {{"john@x.org", "Doe, John"}, {"c@d.org", ""}}},
     {"comma inside comment", "a@b.com (Smith, Jo), c@d.org", {{"a@b.com", ""}, {"c@d.org", ""}}},
-    {"escaped quote inside quoted name", R"("Jo \"Q\", Jr" <jo@x.org>)", {{"jo@x.org", R"(Jo \"Q\", Jr)"}}},
+    {"escaped quote inside quoted name", R"("Jo \"Q\", Jr" <jo@x.org>)", {{"jo@x.org", R"(Jo "Q", Jr)"}}},
     {"group gives its members only",
      "Friends: ann@x.org, \"C, D\" <c@d.org>; eve@z.org",
      {{"ann@x.org", ""}, {"c@d.org", "C, D"}, {"eve@z.org", ""}}},
@@ -52,6 +52,34 @@ TEST(TMailEMailAddressList, SplitsHeaderValue) {
     SCOPED_TRACE(c.name);
     TMailEMailAddressList list;
     list.Add().SetText(u"stale@old.org");
+    DecodeAddressList(u16(c.text), list);
+    EXPECT_EQ(EntriesOf(list), c.expected);
+  }
+}
+
+// Forms real mail programs write: each row read through the whole path the reader takes (list split,
+// address scanned, display name decoded).
+TEST(TMailEMailAddressList, ReadsRealWorldForms) {
+  const ListCase kCases[] = {
+      {"backslash escapes in a quoted name", R"x("Marrinan, Shonagh \(CAP\)" <s.marrinan@example.org>)x",
+       {{"s.marrinan@example.org", "Marrinan, Shonagh (CAP)"}}},
+      {"quoted local part holding an at sign", R"("a@b"@example.com, c@d.org)", {{"a@b@example.com", ""}, {"c@d.org", ""}}},
+      {"quoted local part in angle brackets", R"(<"Books"@example.com>)", {{"Books@example.com", ""}}},
+      {"quoted name and quoted local part", R"("Books" <"Books"@example.com>, c@d.org)",
+       {{"Books@example.com", "Books"}, {"c@d.org", ""}}},
+      {"name of several quoted strings", R"("Lee," "Ann" <ann@x.org>)", {{"ann@x.org", "Lee, Ann"}}},
+      {"quoted string and word", R"("Lee" Ann <ann@x.org>)", {{"ann@x.org", "Lee Ann"}}},
+      {"route form", "<@relay.example:ann@x.org>", {{"ann@x.org", ""}}},
+      {"route of two relays with a name, then another address",
+       "Ann <@r1.example,@r2.example:ann@x.org>, bob@y.org", {{"ann@x.org", "Ann"}, {"bob@y.org", ""}}},
+      {"route inside a group", "Team: <@r.example:a@b.org>, c@d.org;", {{"a@b.org", ""}, {"c@d.org", ""}}},
+      {"encoded word holding quotes and more", "=?utf-8?Q?=22Quoted=22_Name?= <q@x.org>",
+       {{"q@x.org", "\"Quoted\" Name"}}},
+      {"encoded word holding one quoted string", "=?utf-8?Q?=22Smith=2C_Jo=22?= <jo@x.org>", {{"jo@x.org", "Smith, Jo"}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TMailEMailAddressList list;
     DecodeAddressList(u16(c.text), list);
     EXPECT_EQ(EntriesOf(list), c.expected);
   }
