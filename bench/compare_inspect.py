@@ -17,7 +17,7 @@ from collections import Counter, defaultdict
 MESSAGE_FIELDS = ["error", "subject", "contentType", "charSet", "contentTransferEncoding", "from", "to", "cc",
                   "replyTo", "sender", "date", "encoding", "body", "boundaries"]
 PART_FIELDS = ["kind", "contentType", "charSet", "name", "fileName", "contentTransfer", "parentPart", "body",
-               "size", "sha256"]
+               "size", "sha256", "alsoAttachment"]
 
 
 def inspect(cli, folders):
@@ -37,7 +37,7 @@ def changed_fields(old, new):
         for field in PART_FIELDS:
             if old_parts[index].get(field) != new_parts[index].get(field):
                 fields.append("parts." + field)
-    if new.get("diagnostics"):
+    if old.get("diagnostics", []) != new.get("diagnostics", []):
         fields.append("diagnostics")
     return sorted(set(fields))
 
