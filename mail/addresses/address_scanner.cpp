@@ -1,5 +1,7 @@
 #include "mail/addresses/address_scanner.h"
 
+#include <vector>
+
 #include "mail/addresses/text_trimming.h"
 #include "mail/model/text_functions.h"
 
@@ -19,6 +21,38 @@ void TrimInPlace(std::u16string& text) {
   if (first > 0) text.erase(0, first);
 }
 
+// The unescaped double quotes of `text`, by position.
+std::vector<std::size_t> QuotePositions(std::u16string_view text) {
+  std::vector<std::size_t> quotes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\\')
+      ++i;
+    else if (text[i] == u'"')
+      quotes.push_back(i);
+  }
+  return quotes;
+}
+
+// Some writers put unescaped quotes inside a quoted name ("Joe "Boss" Smith" <a@b>) and mean them as
+// text. `text` follows the opening quote of a name. When the quotes up to the last one before the
+// address do not read as quoted strings with blanks or words between them, the name is everything up
+// to that last quote, inner quotes kept: its length is given. Otherwise npos.
+std::size_t NameWithInnerQuotes(std::u16string_view text) {
+  const std::size_t angle = text.rfind(u'<');
+  const std::vector<std::size_t> quotes = QuotePositions(text.substr(0, angle));
+  if (quotes.size() < 3) return npos;
+  // Between the closing quote of one string and the opening quote of the next stands a blank, or a
+  // word with blanks on both sides.
+  bool quotedStrings = quotes.size() % 2 == 1;
+  for (std::size_t i = 0; quotedStrings && i + 1 < quotes.size(); i += 2) {
+    const std::size_t from = quotes[i] + 1;
+    const std::size_t to = quotes[i + 1];
+    quotedStrings = to > from && (text[from] == u' ' || text[from] == u'\t') &&
+                    (text[to - 1] == u' ' || text[to - 1] == u'\t');
+  }
+  return quotedStrings ? npos : quotes.back();
+}
+
 // Scanner state over the unread rest R of the text.
 struct AddressScanner {
   std::u16string_view rest;
@@ -29,6 +63,7 @@ struct AddressScanner {
   bool afterAt = false;
   bool inQuote = false;
   int commentDepth = 0;
+  bool nameQuoteSeen = false;
   std::u16string quoted{};  // the text of the open quoted string, its backslash escapes undone
 
   void Drop(std::size_t count) { rest.remove_prefix(count < rest.size() ? count : rest.size()); }
@@ -85,9 +120,21 @@ struct AddressScanner {
             address += TrimView(before);
           else if (k > 0)
             name += before;
-          quoted.clear();
-          inQuote = true;
           Drop(k + 1);
+          quoted.clear();
+          // Looked at for the first quote of the name only, so the scan stays linear.
+          const bool firstNameQuote = !inAddress && !nameQuoteSeen;
+          if (!inAddress) nameQuoteSeen = true;
+          if (const std::size_t length = firstNameQuote ? NameWithInnerQuotes(rest) : npos; length != npos) {
+            for (std::size_t i = 0; i < length; ++i) {
+              if (rest[i] == u'\\' && i + 1 < length) ++i;
+              quoted += rest[i];
+            }
+            Drop(length + 1);
+            CloseQuote();
+            break;
+          }
+          inQuote = true;
         }
         break;
       case u'<': {

@@ -69,6 +69,8 @@ TEST(TMailEMailAddressList, ReadsRealWorldForms) {
        {{"Books@example.com", "Books"}, {"c@d.org", ""}}},
       {"name of several quoted strings", R"("Lee," "Ann" <ann@x.org>)", {{"ann@x.org", "Lee, Ann"}}},
       {"quoted string and word", R"("Lee" Ann <ann@x.org>)", {{"ann@x.org", "Lee Ann"}}},
+      {"unescaped quotes inside a quoted name stay text", R"("Joe "Boss" Smith" <joe@x.org>)",
+       {{"joe@x.org", R"(Joe "Boss" Smith)"}}},
       {"route form", "<@relay.example:ann@x.org>", {{"ann@x.org", ""}}},
       {"route of two relays with a name, then another address",
        "Ann <@r1.example,@r2.example:ann@x.org>, bob@y.org", {{"ann@x.org", "Ann"}, {"bob@y.org", ""}}},
