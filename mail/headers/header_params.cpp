@@ -65,7 +65,9 @@ void SplitHeaderParams(std::u16string_view value, TMailHeaderParams& items, TMai
       rest = semicolon == std::u16string_view::npos ? std::u16string_view() : rest.substr(semicolon + 1);
     } else {
       std::size_t i = 0;
-      while (i < rest.size() && !IsHeaderDelimiter(rest[i], quoteType)) ++i;
+      // An "=" cannot start anything new before the next ";", so it stays in the value: mailers
+      // write boundaries such as ----=_NextPart_000 without quotes.
+      while (i < rest.size() && (rest[i] == u'=' || !IsHeaderDelimiter(rest[i], quoteType))) ++i;
       paramValue.assign(rest.substr(0, i));
       if (i < rest.size()) {
         rest = rest[i] == u';' ? rest.substr(i + 1) : rest.substr(i);

@@ -30,6 +30,8 @@ constexpr ParamCase kParamCases[] = {
     {"parameter without = swallows the next name", "a/b; broken; n=1", "n", ""},
     {"first of two wins", "a/b; n=1; n=2", "n", "1"},
     {"MIME specials end a value", "a/b; n=x/y", "n", "x"},
+    {"an equals sign does not end a value", "a/b; boundary=----=_Part_1; n=2", "boundary", "----=_Part_1"},
+    {"nor hide the next parameter", "a/b; boundary=----=_Part_1; n=2", "n", "2"},
     {"RFC 2231 name stays verbatim", "a/b; n*=utf-8''x", "n", ""},
     {"RFC 2231 name found by its own name", "a/b; n*=utf-8''x", "n*", "utf-8''x"},
     {"spaces around equals", "a/b;  n =  v ", "n", "v"},

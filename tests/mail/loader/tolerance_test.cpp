@@ -113,6 +113,11 @@ TEST(Tolerance, BoundaryLines) {
        "one\n--b\nContent-Type: text/html\n\n<p>two</p>\n--b--\n",
        {"text text/plain | one/", "text text/html | <p>two</p>/"},
        {}},
+      {"an unquoted boundary with an equals sign in it",
+       "MIME-Version: 1.0\nContent-Type: multipart/alternative;\n\tboundary=----=_Part_1\n\n------=_Part_1\n"
+       "Content-Type: text/plain\n\none\n------=_Part_1\nContent-Type: text/html\n\n<p>two</p>\n------=_Part_1--\n",
+       {"text text/plain | one/", "text text/html | <p>two</p>/"},
+       {}},
       {"a stray ;; before the boundary",
        "MIME-Version: 1.0\nContent-Type: multipart/mixed;; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
        "one\n--b--\n",
