@@ -34,13 +34,16 @@ test-sanitize: deps
 # The parallel paths under ThreadSanitizer: the core and command-line tests, then ostrel-cli with
 # four jobs over ../shared/corpus and ../shared/corpus-formats. Not part of `make test`: it builds the
 # reader a third time and runs several times slower, for a check that matters only when the code
-# that runs on workers changes.
+# that runs on workers changes. G_SLICE=always-malloc: GLib (under libgsf, for .msg files) hands
+# small blocks between threads through its own slice allocator, whose locking the sanitizer cannot
+# see; through malloc it can, so a reused block is not reported as a race.
 test-threads: deps
 	@cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_TSAN=ON -DOSTREL_WITH_WIDGETS=OFF \
 	  -DOSTREL_BENCH=OFF >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target ostrel-cli ostrel_core_tests ostrel_cli_tests
-	@cd $(TSAN_DIR) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R 'ostrel_(core|cli)_tests'
-	@TSAN_OPTIONS=halt_on_error=1 ./scripts/check-threads.sh $(TSAN_DIR)/cli/ostrel-cli
+	@cd $(TSAN_DIR) && G_SLICE=always-malloc TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure \
+	  -R 'ostrel_(core|cli)_tests'
+	@G_SLICE=always-malloc TSAN_OPTIONS=halt_on_error=1 ./scripts/check-threads.sh $(TSAN_DIR)/cli/ostrel-cli
 
 clean:
 	@rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR)
