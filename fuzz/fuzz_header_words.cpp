@@ -10,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::u16string value = ostrel::fuzz::FuzzText(data, size);
   const std::u16string decoded = ostrel::mail::DecodeHeaderWords(value);
-  // Text without "=?" has no encoded word: it comes back as it was.
-  if (value.find(u"=?") == std::u16string::npos && decoded != value) __builtin_trap();
+  // Text without "=?" has no encoded word: it comes back as RawHeaderText reads it (as it was, unless
+  // it holds raw 8-bit bytes, which are read as UTF-8 or windows-1252).
+  if (value.find(u"=?") == std::u16string::npos && decoded != ostrel::mail::RawHeaderText(value)) __builtin_trap();
   return 0;
 }
