@@ -5,7 +5,7 @@ SANITIZE_DIR ?= build-sanitize
 TSAN_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-sanitize test-threads fuzz bench clean
+.PHONY: all deps configure build run test test-sanitize test-threads fuzz bench clean package test-deb-chroot
 
 all: build
 
@@ -44,6 +44,15 @@ test-threads: deps
 	@cd $(TSAN_DIR) && G_SLICE=always-malloc TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure \
 	  -R 'ostrel_(core|cli)_tests'
 	@G_SLICE=always-malloc TSAN_OPTIONS=halt_on_error=1 ./scripts/check-threads.sh $(TSAN_DIR)/cli/ostrel-cli
+
+# The Debian package ostrel_<version>_amd64.deb in the build folder.
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
+
+# Installs the package into a fresh Debian 12 made with debootstrap (as root, with network; a few
+# minutes and a few hundred MB in build-chroot/) and runs both programs there.
+test-deb-chroot: package
+	@./scripts/test-deb-chroot.sh $(BUILD_DIR)
 
 clean:
 	@rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR)

@@ -82,6 +82,14 @@ TEXEVersionData ReadOwnVersionData() {
   return ReadVersionDataFrom(self, shown);
 }
 
+std::string VersionText(const TEXEVersionData& data) {
+  using ostrel::mail::ToUtf8;
+  std::string text = ToUtf8(data.InternalName) + " " + ToUtf8(data.ProductVersion) + "\n";
+  if (!data.LegalCopyright.empty()) text += ToUtf8(data.LegalCopyright) + "\n";
+  if (!data.LegalTrademarks.empty()) text += ToUtf8(data.LegalTrademarks) + "\n";
+  return text;
+}
+
 std::u16string MajorMinorVersion(std::u16string_view fileVersion) {
   long long parts[2] = {0, 0};
   for (long long& part : parts) {

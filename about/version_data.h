@@ -54,6 +54,11 @@ TEXEVersionData ReadOwnVersionData();
 // block has been found).
 TEXEVersionData ParseVersionData(std::string_view block);
 
+// What `--version` prints, in UTF-8: "<InternalName> <ProductVersion>" and the copyright line, each
+// ending in a newline ("ostrel-cli 1.0.0\nCopyright (C) 2026 Brimlow\n"); the trademark line
+// follows when the data holds one.
+std::string VersionText(const TEXEVersionData& data);
+
 // "major.minor" of a dotted version text ("1.4.2.0" gives "1.4"); a missing or non-numeric part
 // counts as 0.
 std::u16string MajorMinorVersion(std::u16string_view fileVersion);

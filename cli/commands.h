@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "app/core/exports.h"
+
 namespace ostrel::cli {
 
 using Arguments = std::vector<std::string>;
 
 int RunInspectCommand(const Arguments& arguments);
-int RunExportCommand(const Arguments& arguments);
+// `renderPdf` renders "export pdf"; without one that export says it is not available.
+int RunExportCommand(const Arguments& arguments, const core::TPdfRenderer& renderPdf = {});
 int RunSearchCommand(const Arguments& arguments);
 int RunListCommand(const Arguments& arguments);
 

@@ -18,7 +18,7 @@ namespace ostrel::cli {
 namespace {
 
 constexpr const char* kExportUsage =
-    "Usage: ostrel-cli export html|text|original|attachments|eml|all --out DIR [options] [PATH...]\n"
+    "Usage: ostrel-cli export html|text|original|attachments|eml|all|pdf --out DIR [options] [PATH...]\n"
     "\n"
     "Converts message files into the folder DIR (created when missing), as \"Export All\" does:\n"
     "  html         NAME.html with the HTML text of each message (empty when it has none)\n"
@@ -28,6 +28,9 @@ constexpr const char* kExportUsage =
     "  eml          NAME.eml with the message as an Internet message (an Outlook .msg or a TNEF file\n"
     "               converted, any other message copied as it is)\n"
     "  all          html, text and attachments, reading each message once\n"
+    "  pdf          NAME.pdf: the sender, recipients, date, subject and attachments above the\n"
+    "               message's text, as printed; paper from the locale (A4 or Letter); no display\n"
+    "               is needed, and nothing outside the message (remote pictures) is loaded\n"
     "NAME is the message file's name without its extension. Existing files are never replaced:\n"
     "a taken name becomes \"NAME (2).html\", \"NAME (3).html\" and so on.\n"
     "A PATH that is a folder is searched, subfolders included, for .eml, .msg, .mbs and .hotmail\n"
@@ -66,13 +69,14 @@ bool KindsOf(const std::string& name, unsigned& kinds) {
   else if (name == "attachments") kinds = core::ekAttachments;
   else if (name == "eml") kinds = core::ekEml;
   else if (name == "all") kinds = core::ekHtml | core::ekText | core::ekAttachments;
+  else if (name == "pdf") kinds = core::ekPdf;
   else return false;
   return true;
 }
 
 }  // namespace
 
-int RunExportCommand(const Arguments& arguments) {
+int RunExportCommand(const Arguments& arguments, const core::TPdfRenderer& renderPdf) {
   std::string kindName;
   std::string outFolder;
   bool haveOut = false;
@@ -111,6 +115,10 @@ int RunExportCommand(const Arguments& arguments) {
   if (!KindsOf(kindName, kinds)) return UsageError("unknown export '" + kindName + "'");
   if (!haveOut || outFolder.empty()) return UsageError("--out DIR is missing");
   if (!HasInput(paths, batch)) return UsageError("no PATH given (nor --files-from)");
+  if ((kinds & core::ekPdf) != 0 && !renderPdf) {
+    std::fputs("ostrel-cli export: PDF export is not available in this build (it has no Qt WebEngine)\n", stderr);
+    return 1;
+  }
 
   std::error_code error;
   std::filesystem::create_directories(outFolder, error);
@@ -124,6 +132,7 @@ int RunExportCommand(const Arguments& arguments) {
   const std::vector<core::TMessageRef> messages = CollectMessages(paths, batch, "export", unreadable);
   TProgress progress("export", messages, batch);
   core::TExportOptions options;
+  options.renderPdf = renderPdf;
   options.workers = progress.Workers();
   options.onMessage = [&](std::size_t index, const std::filesystem::path&) { progress.MessageRead(index); };
   options.onFailure = [&](const core::TFileFailure& failure) {

@@ -8,8 +8,12 @@
 #include <exception>
 #include <string>
 
+#include "about/version_data.h"
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
+#ifdef OSTREL_WITH_PDF
+#include "app/pdf/offscreen_renderer.h"
+#endif
 
 namespace {
 
@@ -18,7 +22,7 @@ constexpr const char* kUsage =
     "\n"
     "Commands:\n"
     "  inspect [--json] PATH...                 show what the reader finds in messages (files or folders)\n"
-    "  export html|text|original|attachments|eml|all --out DIR PATH...\n"
+    "  export html|text|original|attachments|eml|all|pdf --out DIR PATH...\n"
     "                                           convert messages (files or folders) into DIR\n"
     "  search TEXT PATH...                      list the messages whose text contains TEXT\n"
     "  list [--json] PATH...                    one line per message: address, date, from, subject\n"
@@ -27,7 +31,7 @@ constexpr const char* kUsage =
     "counts), or one message of an archive: archive.mbox#12, archive.pst#Inbox/Projects#7.\n"
     "The four take --jobs N (messages read at a time), --files-from FILE (paths listed in FILE, '-'\n"
     "for standard input; --null for a NUL-separated list) and --quiet (no progress, no summary).\n"
-    "Run 'ostrel-cli <command> --help' for the options of a command.\n"
+    "Run 'ostrel-cli <command> --help' for the options of a command; 'ostrel-cli --version' shows the version.\n"
     "Ctrl-C stops a command once the message it is reading is finished; press it twice to stop at once.\n";
 
 // Each message allocates and frees the same large buffers (its texts as they are converted, decoded
@@ -58,10 +62,26 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (command == "--version") {
+    try {
+      std::fputs(ostrel::about::VersionText(ostrel::about::ReadOwnVersionData()).c_str(), stdout);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "ostrel-cli: %s\n", error.what());
+      return 1;
+    }
+    return 0;
+  }
   const ostrel::cli::Arguments arguments(argv + 2, argv + argc);
   try {
     if (command == "inspect") return ostrel::cli::RunInspectCommand(arguments);
+#ifdef OSTREL_WITH_PDF
+    if (command == "export") {
+      ostrel::pdf::TOffscreenPdfRenderer renderer(argc, argv);
+      return ostrel::cli::RunExportCommand(arguments, renderer.Renderer());
+    }
+#else
     if (command == "export") return ostrel::cli::RunExportCommand(arguments);
+#endif
     if (command == "search") return ostrel::cli::RunSearchCommand(arguments);
     if (command == "list") return ostrel::cli::RunListCommand(arguments);
   } catch (const ostrel::cli::TStopRequested& stop) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "about/program_files.h"
 #include "mail/model/text_functions.h"
 
 namespace ostrel::lang {
@@ -25,7 +26,7 @@ std::filesystem::path ExecutableFolder() {
 }
 
 std::filesystem::path LanguagesFolderOf(const std::filesystem::path& programFolder) {
-  return programFolder / "Languages";
+  return about::FindProgramFile(programFolder, "Languages");
 }
 
 TMailStringList ListLanguageFiles(const std::filesystem::path& folder) {

@@ -24,7 +24,8 @@ class ELanguageFileError : public std::runtime_error {
 // The folder of the running program file, or the empty path when it cannot be found.
 std::filesystem::path ExecutableFolder();
 
-// `programFolder` + "Languages".
+// `programFolder` + "Languages", or the installed program's share/ostrel/Languages when there is no
+// "Languages" beside the program (about/program_files.h).
 std::filesystem::path LanguagesFolderOf(const std::filesystem::path& programFolder);
 
 // The names (without folder) of the entries of `folder` that end in "lang.txt", letter case

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 
 namespace ostrel::app {
 
@@ -50,6 +52,11 @@ QStringList TQtAppDialogs::ChooseMessageFiles(QWidget* parent) {
   if (dialog.exec() != QDialog::Accepted) return {};
   if (!dialog.TypedFiles.isEmpty()) return dialog.TypedFiles;
   return dialog.selectedFiles();
+}
+
+bool TQtAppDialogs::ChoosePrinter(QWidget* parent, QPrinter& printer) {
+  QPrintDialog dialog(&printer, parent);
+  return dialog.exec() == QDialog::Accepted;
 }
 
 QString TQtAppDialogs::ChooseSaveFile(QWidget* parent, const QString& proposedName) {

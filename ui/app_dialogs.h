@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QPrinter;
 class QWidget;
 
 namespace ostrel::app {
@@ -21,6 +22,13 @@ class IAppDialogs {
   // be chosen. Empty on cancel.
   virtual QStringList ChooseFolders(QWidget* parent, const QString& lastFolder, bool multiple) = 0;
 
+  // The print dialog for `printer`; false on cancel. Without a printer dialog (tests): cancelled.
+  virtual bool ChoosePrinter(QWidget* parent, QPrinter& printer) {
+    (void)parent;
+    (void)printer;
+    return false;
+  }
+
   // The error box: stop icon, the application title as caption.
   virtual void ShowError(QWidget* parent, const QString& title, const QString& message) = 0;
   // A message box with the information icon and an OK button.
@@ -34,6 +42,7 @@ class TQtAppDialogs : public IAppDialogs {
   QStringList ChooseMessageFiles(QWidget* parent) override;
   QString ChooseSaveFile(QWidget* parent, const QString& proposedName) override;
   QStringList ChooseFolders(QWidget* parent, const QString& lastFolder, bool multiple) override;
+  bool ChoosePrinter(QWidget* parent, QPrinter& printer) override;
   void ShowError(QWidget* parent, const QString& title, const QString& message) override;
   void ShowInformation(QWidget* parent, const QString& title, const QString& message) override;
   void Beep() override;

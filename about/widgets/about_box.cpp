@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "about/program_files.h"
 #include "about/widgets/about_images.h"
 #include "app/core/web_host.h"
 #include "lang/language_folder.h"
@@ -255,8 +256,7 @@ QString TAboutBox::HomePageAddress() const { return QStringLiteral("https://%1/"
 QString TAboutBox::LicensePath() const {
   QString folder = FOptions.ProgramFolder;
   if (folder.isEmpty()) folder = QString::fromStdString(lang::ExecutableFolder().string());
-  if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';
-  return folder + QStringLiteral("license.txt");
+  return QString::fromStdString(FindProgramFile(folder.toStdString(), "license.txt").string());
 }
 
 // The animation.

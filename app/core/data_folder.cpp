@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "about/program_files.h"
+
 namespace ostrel::core {
 
 namespace {
@@ -77,7 +79,8 @@ std::filesystem::path UserDataHome() {
 
 std::filesystem::path ChooseDataFolder(const std::filesystem::path& programFolder, std::string_view companyName,
                                        std::string_view productName, const std::filesystem::path& userDataHome) {
-  if (IsFolderWritable(programFolder)) return WithTrailingSeparator(programFolder);
+  if (!about::IsInstalledProgramFolder(programFolder) && IsFolderWritable(programFolder))
+    return WithTrailingSeparator(programFolder);
   if (userDataHome.empty()) {
     const std::filesystem::path folder = MakePrivateTempFolder(productName);
     return folder.empty() ? folder : WithTrailingSeparator(folder);

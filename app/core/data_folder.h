@@ -1,7 +1,8 @@
 #pragma once
 // Where the program keeps its settings file, the preview's HTML file and its restart script: the
-// program's own folder when a file can be created there, else the per-user data folder
-// (XDG data home + company + product).
+// program's own folder when a file can be created there and the program is not an installed one
+// (…/bin with …/share/ostrel beside it), else the per-user data folder (XDG data home + company +
+// product).
 
 #include <filesystem>
 #include <string_view>

@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
@@ -17,6 +18,8 @@
 #include "app/core/converted_message.h"
 #include "app/core/message_texts.h"
 #include "app/core/next_free_file_name.h"
+#include "app/core/pdf_page_numbers.h"
+#include "app/core/print_document.h"
 #include "app/core/safe_file_name.h"
 #include "app/core/text_file.h"
 #include "mail/model/text_functions.h"
@@ -63,13 +66,19 @@ struct TMessageOutcome {
   std::vector<TFile> files;
 };
 
+// The message's print document rendered, pages numbered. Raises std::exception with the reason.
+std::string NumberedPdf(const mail::TMailMessage& message, const TPdfRenderer& renderPdf) {
+  if (!renderPdf) throw std::runtime_error("PDF export is not available in this build");
+  return AddPdfPageNumbers(renderPdf(MessagePrintDocument(message, kPrintResourcePrefix)));
+}
+
 // One export run into one folder. Remembers, per wanted name, the number of the variant it took
 // last, so that the hundredth "image001.png" of a run does not test the ninety-nine before it.
 // Names are only ever claimed by one thread at a time (in list order).
 class TExportRun {
  public:
   TExportRun(path folder, const TExportOptions& options, unsigned kinds)
-      : FFolder(std::move(folder)), FOnFailure(options.onFailure), FKinds(kinds) {}
+      : FFolder(std::move(folder)), FOnFailure(options.onFailure), FRenderPdf(options.renderPdf), FKinds(kinds) {}
 
   // With several jobs a failure without a handler ends the run like a handler that returns false,
   // and is raised by RaiseHeldFailure once the workers have ended and the files of the messages
@@ -109,6 +118,24 @@ class TExportRun {
         if (!Fail(WriteFailure(ref.file, written, reason))) return false;
         continue;
       }
+      FResult.written.push_back(std::move(written));
+    }
+    if ((FKinds & ekPdf) != 0) {
+      const std::string name = MessageBaseName(ref).native() + ".pdf";
+      std::string bytes;
+      std::string reason;
+      try {
+        bytes = NumberedPdf(*message, FRenderPdf);
+      } catch (const std::exception& error) {
+        return Fail(WriteFailure(ref.file, FFolder / name, error.what()));
+      }
+      const auto create = [&](const path& target) {
+        const int error = WriteNewFile(target, bytes);
+        if (error != 0) reason = std::strerror(error);
+        return error;
+      };
+      path written;
+      if (!Claim(name, create, written)) return Fail(WriteFailure(ref.file, written, reason));
       FResult.written.push_back(std::move(written));
     }
     return true;
@@ -218,6 +245,7 @@ class TExportRun {
 
   path FFolder;
   TFailureHandler FOnFailure;
+  TPdfRenderer FRenderPdf;
   std::optional<TFileFailure> FHeldFailure;
   std::size_t FEndedAfter = 0;
   unsigned FKinds;
@@ -237,6 +265,17 @@ bool SaveAttachment(int AttachIndex, const path& SaveFile, const TMessageRef& me
   return AttachIndex >= 0 && static_cast<std::size_t>(AttachIndex) < list.size();
 }
 
+void SaveMessagePdf(const path& emlFile, const path& target, const TPdfRenderer& renderPdf) {
+  const std::unique_ptr<mail::TMailMessage> message = LoadMessageFile(emlFile);
+  std::string bytes;
+  try {
+    bytes = NumberedPdf(*message, renderPdf);
+  } catch (const std::exception& error) {
+    throw EFileFailure(WriteFailure(emlFile, target, error.what()));
+  }
+  WriteBinaryFile(target, bytes);
+}
+
 TExportResult SaveAttachmentsToFolder(const path& klasor, const path& emlFile, const TExportOptions& options) {
   return SaveAttachmentsToFolder(klasor, TMessageRef{emlFile, {}}, options);
 }
@@ -254,7 +293,9 @@ TExportResult ExportMessages(const std::vector<TMessageRef>& messages, const pat
                              const TExportOptions& options) {
   TExportRun run(folder, options, kinds);
   TBatchRunStatus status;
-  const bool oneJob = std::min<std::size_t>(options.workers.jobs == 0 ? AvailableCores() : options.workers.jobs,
+  // The PDF renderer runs the web engine, which works on the calling thread only.
+  const bool oneJob = (kinds & ekPdf) != 0 ||
+                      std::min<std::size_t>(options.workers.jobs == 0 ? AvailableCores() : options.workers.jobs,
                                             messages.size()) <= 1;
   if (oneJob) {
     TWorkerOptions workers = options.workers;

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/core/file_failure.h"
@@ -31,7 +32,14 @@ enum TExportKind : unsigned {
   ekOriginal = 4,     // base name + ".txt": the original as text
   ekAttachments = 8,  // every named attachment under its (safe) caption
   ekEml = 16,         // base name + ".eml": the file as an Internet message (an Outlook item converted)
+  ekPdf = 32,         // base name + ".pdf": the print document (print_document.h) rendered, pages numbered
 };
+
+// Renders a print document to the bytes of a PDF file; raises an exception whose what() is the
+// reason when it cannot. The renderer needs a web engine, which the core does not have: the window
+// and ostrel-cli hand theirs in through TExportOptions::renderPdf.
+struct TPrintDocument;
+using TPdfRenderer = std::function<std::string(const TPrintDocument& document)>;
 
 struct TExportOptions {
   // Called before each message of a batch, with its position in the list. The window moves its
@@ -46,6 +54,9 @@ struct TExportOptions {
   // after the failure are removed again, and they count neither as written nor as done.
   TFailureHandler onFailure;
   TWorkerOptions workers;  // one job unless set; stopRequested and onProgress as ordered_workers.h says
+  // Needed for ekPdf; without it every message fails with "PDF export is not available in this build".
+  // A run with ekPdf uses one job whatever `workers` says: the renderer works on the calling thread.
+  TPdfRenderer renderPdf;
 };
 
 struct TExportResult {
@@ -64,6 +75,13 @@ struct TExportResult {
 bool SaveAttachment(int AttachIndex, const std::filesystem::path& SaveFile, const std::filesystem::path& EmlFile);
 bool SaveAttachment(int AttachIndex, const std::filesystem::path& SaveFile, const TMessageRef& message);
 
+// Renders `emlFile` as printed (print_document.h) through `renderPdf` and writes the PDF, pages
+// numbered, to `target`, replacing an existing file (the save dialog has asked already). Raises the
+// reader's error for a message that cannot be read and EFileFailure, naming `target` and the reason,
+// when the PDF cannot be rendered or written.
+void SaveMessagePdf(const std::filesystem::path& emlFile, const std::filesystem::path& target,
+                    const TPdfRenderer& renderPdf);
+
 // Saves every named attachment of `emlFile` into the folder `klasor`, reading the message once.
 TExportResult SaveAttachmentsToFolder(const std::filesystem::path& klasor, const std::filesystem::path& emlFile,
                                       const TExportOptions& options = {});
@@ -71,7 +89,7 @@ TExportResult SaveAttachmentsToFolder(const std::filesystem::path& klasor, const
                                       const TExportOptions& options = {});
 
 // Exports every file of `messageFiles`, in list order, into `folder`: per message the kinds in
-// `kinds` (TExportKind bits), in the order eml, html, text, original, attachments, from one load. A
+// `kinds` (TExportKind bits), in the order eml, html, text, original, attachments, pdf, from one load. A
 // message without the wanted text gives an empty file; none is skipped.
 TExportResult ExportMessages(const std::vector<std::filesystem::path>& messageFiles,
                              const std::filesystem::path& folder, unsigned kinds, const TExportOptions& options = {});

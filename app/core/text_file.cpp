@@ -113,6 +113,13 @@ void WriteHtmlSourceFile(const std::filesystem::path& file, std::u16string_view 
   if (error != 0) throw EFileFailure(WriteFailure({}, file, std::strerror(error)));
 }
 
+void WriteBinaryFile(const std::filesystem::path& file, std::string_view bytes) {
+  const int handle = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (handle < 0) throw EFileFailure(WriteFailure({}, file, std::strerror(errno)));
+  const int error = WriteAndClose(handle, bytes);
+  if (error != 0) throw EFileFailure(WriteFailure({}, file, std::strerror(error)));
+}
+
 int WriteNewFile(const std::filesystem::path& file, std::string_view bytes) {
   int handle = -1;
   const int error = CreateNewFile(file, handle);

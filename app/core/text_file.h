@@ -23,6 +23,10 @@ void WriteTextFile(const std::filesystem::path& file, std::u16string_view text);
 // the file and the reason.
 void WriteHtmlSourceFile(const std::filesystem::path& file, std::u16string_view text);
 
+// Writes `bytes` as they are to `file`, creating it or replacing its content. Raises EFileFailure
+// naming the file and the reason.
+void WriteBinaryFile(const std::filesystem::path& file, std::string_view bytes);
+
 // Creates `file` as a new file with `bytes`. Gives 0, EEXIST when an entry of that name exists
 // (nothing changed), or another errno value (a file it created is removed again).
 int WriteNewFile(const std::filesystem::path& file, std::string_view bytes);

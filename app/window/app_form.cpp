@@ -147,6 +147,7 @@ void TAppForm::FormCreate() {
   CreateMenus();
   CreatePopupMenus();
   CreateShortcuts();
+  CreatePrintActions();
   resize(724, 470);
 
   // The settings store and the language; an error here shows the error box and the window starts

@@ -246,6 +246,12 @@ class TAppForm : public QMainWindow {
   void MenuItem5Click();
   void SaveAllAttachmentsToFolder(const QString& klasor);
 
+  // Print and PDF (app_form_print.cpp).
+  void CreatePrintActions();
+  void Print1Click();
+  void SaveAsPdf1Click();
+  void SaveAllPdf1Click();
+
   void SetStatusText(const QString& text);
   // "Exported N files to FOLDER" with the "Open Folder" button beside it.
   void ReportExport(int fileCount, const QString& folder);

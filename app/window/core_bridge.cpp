@@ -23,6 +23,7 @@
 #include "app/core/search.h"
 #include "app/core/text_file.h"
 #include "mail/addresses/date_time.h"
+#include "app/pdf/pdf_renderer.h"
 
 namespace ostrel::app {
 
@@ -151,6 +152,16 @@ void SaveAttachmentsToFolder(const QString& folder, const QString& emlFile) {
 
 void SaveAsEml(const QString& path, const QString& target) { core::SaveInternetMessage(ToPath(path), ToPath(target)); }
 
+core::TPrintDocument ReadPrintDocument(const QString& path) {
+  return core::MessagePrintDocument(*core::LoadMessageFile(ToPath(path)), core::kPrintResourcePrefix);
+}
+
+void SaveMessagePdf(const QString& path, const QString& target) {
+  core::SaveMessagePdf(ToPath(path), ToPath(target), [](const core::TPrintDocument& document) {
+    return pdf::RenderPdf(document);
+  });
+}
+
 TBatchOutcome SaveAllTexts(TBatchExportKind kind, const QString& folder, const QStringList& paths,
                            const std::function<void(int)>& onMessage, const std::function<bool()>& stopRequested) {
   const std::vector<fs::path> files = ToPaths(paths);
@@ -173,6 +184,10 @@ TBatchOutcome SaveAllTexts(TBatchExportKind kind, const QString& folder, const Q
       break;
     case TBatchExportKind::Eml:
       result = core::ExportMessages(files, ToPath(folder), core::ekEml, options);
+      break;
+    case TBatchExportKind::Pdf:
+      options.renderPdf = [](const core::TPrintDocument& document) { return pdf::RenderPdf(document); };
+      result = core::ExportMessages(files, ToPath(folder), core::ekPdf, options);
       break;
   }
   return {int(result.written.size()), int(result.done), result.stopped};

@@ -13,6 +13,8 @@
 
 #include "app/core/inline_parts.h"
 
+#include "app/core/print_document.h"
+
 namespace ostrel::app {
 
 // The header pane's fields (core/header_fields.h).
@@ -95,7 +97,13 @@ void SaveAttachmentsToFolder(const QString& folder, const QString& emlFile);
 // Writes the message file as an Internet message (an Outlook item converted) to `target`.
 void SaveAsEml(const QString& path, const QString& target);
 
-enum class TBatchExportKind { Html, Text, Original, Eml };
+// What "Print..." prints of the message in `path` (the core's print document).
+core::TPrintDocument ReadPrintDocument(const QString& path);
+// The message in `path` rendered as printed (header block above its text) into the PDF file
+// `target`, replaced when it exists.
+void SaveMessagePdf(const QString& path, const QString& target);
+
+enum class TBatchExportKind { Html, Text, Original, Eml, Pdf };
 struct TBatchOutcome {
   int Written = 0;       // files written
   int Done = 0;          // the first Done rows were exported
@@ -104,7 +112,8 @@ struct TBatchOutcome {
 // Exports every path into `folder` in list order, reading messages on every core; stops with the
 // error of the first failing file, leaving nothing of the rows after it. `onMessage(row)` runs on
 // the calling thread in list order as each message is done; `stopRequested` is polled from any
-// thread and ends the run early when it gives true.
+// thread and ends the run early when it gives true. Pdf runs the web engine, on the calling thread only:
+// call it on the window's thread.
 TBatchOutcome SaveAllTexts(TBatchExportKind kind, const QString& folder, const QStringList& paths,
                            const std::function<void(int)>& onMessage = {},
                            const std::function<bool()>& stopRequested = {});

@@ -7,6 +7,11 @@
 
 #include <QStringList>
 
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "about/version_data.h"
 #include "about/widgets/about_box.h"
 #include "app/core/settings_store.h"
 #include "app/core/web_host.h"
@@ -37,9 +42,36 @@ std::u16string ServiceHost(const TAppForm& form) {
                                     : ostrel::mail::FromUtf8(ostrel::core::kDefaultWebServiceHost);
 }
 
+constexpr const char* kUsage =
+    "Usage: ostrel [FILE|FOLDER]...\n"
+    "\n"
+    "Opens the window with the given message files listed (a folder adds the message files in it,\n"
+    "subfolders included) and the first one selected.\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n"
+    "Save, print and convert from the window; 'ostrel-cli --help' converts without one.\n";
+
+// --help and --version, answered before any window or display is needed. -1: start the window.
+int AnswerInformationOption(int argc, char* argv[]) {
+  if (argc != 2) return -1;
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (std::strcmp(argv[1], "--version") != 0) return -1;
+  try {
+    std::fputs(ostrel::about::VersionText(ostrel::about::ReadOwnVersionData()).c_str(), stdout);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "ostrel: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (const int status = AnswerInformationOption(argc, argv); status >= 0) return status;
   // Another instance may hold it already; that is not tested, and a second instance runs normally.
   sem_t* instanceMarker = sem_open("/BRIMLOW_Ostrel", O_CREAT, 0600, 1);
   (void)instanceMarker;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/pdf/print_page.h"
 #include "app/window/preview_view.h"
 #include "ui/error_box.h"
 
@@ -10,10 +11,11 @@ namespace ostrel::app {
 
 namespace {
 
-// Runs before QApplication is constructed: the preview's scheme and WebEngine's shared GL contexts
-// must be set up before the application object exists.
+// Runs before QApplication is constructed: the preview's and the printed page's schemes and
+// WebEngine's shared GL contexts must be set up before the application object exists.
 int& PrepareApplication(int& argc) {
   RegisterPreviewScheme();
+  pdf::RegisterPrintScheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   return argc;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The application object of the program: title "Ostrel", the preview's URL scheme registered before
+// The application object of the program: title "Ostrel", the preview's and the print page's URL schemes registered before
 // start-up, and the error box for any exception that reaches the event loop.
 
 #include <QApplication>

@@ -153,6 +153,20 @@ TEST(ChooseDataFolder, WithoutAHomeAPrivateFolderIsMadeForTheRun) {
   EXPECT_NE(first, second) << "each run its own folder";
   EXPECT_EQ(ModeOf(first), 0700u);
   EXPECT_EQ(ostrel::test::CountFolderEntries(first), 0);
+// An installed program (prefix/bin beside prefix/share/ostrel) keeps its data in the user's folder even
+// when its own folder is writable, as /usr/bin is for root; a "bin" without share/ostrel is just a folder.
+TEST(ChooseDataFolder, InstalledProgramFolderUsesTheUserDataHome) {
+  for (const bool installed : {true, false}) {
+    SCOPED_TRACE(installed ? "prefix/bin with prefix/share/ostrel" : "a folder named bin");
+    ScratchFolder scratch;
+    const fs::path program = scratch.Path() / "prefix" / "bin";
+    fs::create_directories(program);
+    if (installed) fs::create_directories(scratch.Path() / "prefix" / "share" / "ostrel");
+    const fs::path dataHome = scratch.Path() / "data-home";
+
+    const fs::path chosen = ChooseDataFolder(program, "Brimlow", "Ostrel", dataHome);
+    EXPECT_EQ(chosen, installed ? dataHome / "Brimlow" / "Ostrel" / "" : program / "");
+  }
 }
 
 TEST(UserDataHome, FollowsXdgDataHomeWhenAbsolute) {

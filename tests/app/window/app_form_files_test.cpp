@@ -126,6 +126,8 @@ TEST_F(WindowTest, CommandLinePathsAreAddedAfterStartAndUnknownOnesIgnored) {
   EXPECT_EQ(timer->interval(), 100);
   QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 5000);
   QTRY_COMPARE_WITH_TIMEOUT(RowCaptions(), (QStringList{Q(folder.Path() / "one.eml"), Q(file)}), 10000);
+  // The first one is selected, as when a file manager opens a message with the program.
+  QTRY_COMPARE_WITH_TIMEOUT(Form->SelectedRow(), 0, 5000);
 }
 
 TEST_F(WindowTest, ClearAndDeleteEmptyTheViewsButKeepTheStatusText) {

@@ -1,0 +1,89 @@
+// Print and PDF: "Print..." (Ctrl+P) and "Save as PDF..." for the selected message, in the File menu
+// and the "Export Selected" menu, and "Save PDF..." of "Export All". What is printed is the core's
+// print document (header block above the message's text); the web engine lays it out.
+
+#include <QEventLoop>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QWebEngineView>
+#include <stdexcept>
+
+#include "app/core/paper_size.h"
+#include "app/pdf/pdf_renderer.h"
+#include "app/pdf/print_page.h"
+#include "app/window/app_form.h"
+#include "app/window/core_bridge.h"
+#include "ui/app_dialogs.h"
+
+namespace ostrel::app {
+
+void TAppForm::CreatePrintActions() {
+  auto* fileMenu = findChild<QMenu*>(QStringLiteral("File1"));
+  QAction* exit = fileMenu != nullptr ? findChild<QAction*>(QStringLiteral("Exit1")) : nullptr;
+  if (fileMenu != nullptr) {
+    auto* print = new QAction(QStringLiteral("Print..."), fileMenu);
+    print->setObjectName(QStringLiteral("Print1"));
+    print->setShortcut(QKeySequence::Print);
+    Bind(print, &QAction::triggered, &TAppForm::Print1Click);
+    auto* savePdf = new QAction(QStringLiteral("Save as PDF..."), fileMenu);
+    savePdf->setObjectName(QStringLiteral("SaveAsPdf1"));
+    Bind(savePdf, &QAction::triggered, &TAppForm::SaveAsPdf1Click);
+    fileMenu->insertActions(exit, {print, savePdf});
+    fileMenu->insertSeparator(exit);
+  }
+  Bind(AddAction(PopupMenuExportSelected, QStringLiteral("SavePdf1"), QStringLiteral("Save as PDF...")),
+       &QAction::triggered, &TAppForm::SaveAsPdf1Click);
+  Bind(AddAction(PopupMenuExportAll, QStringLiteral("MenuItem5"), QStringLiteral("Save PDF...")), &QAction::triggered,
+       &TAppForm::SaveAllPdf1Click);
+}
+
+void TAppForm::Print1Click() {
+  const int row = SelectedRow();
+  if (row < 0) {
+    FDialogs.Beep();
+    return;
+  }
+  const QString path = RowPath(row);
+  // The document is read before the dialog: a file that cannot be read shows its error and no dialog.
+  core::TPrintDocument document = ReadPrintDocument(path);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageLayout(pdf::PrintPageLayout(core::LocalePaperSize()));
+  printer.setDocName(ExportBaseName(path));
+  if (!FDialogs.ChoosePrinter(this, printer)) return;
+
+  pdf::TPrintPage page;
+  if (!page.Load(std::move(document)))
+    throw std::runtime_error("Cannot print " + path.toStdString() + ": the message could not be laid out");
+  QWebEngineView view;
+  view.setPage(page.Page());
+  QEventLoop loop;
+  bool printed = false;
+  connect(&view, &QWebEngineView::printFinished, &loop, [&](bool success) {
+    printed = success;
+    loop.quit();
+  });
+  view.print(&printer);
+  loop.exec();
+  view.setPage(nullptr);
+  if (!printed) throw std::runtime_error("Cannot print " + path.toStdString() + ": the printer refused the document");
+}
+
+void TAppForm::SaveAsPdf1Click() {
+  const int row = SelectedRow();
+  if (row < 0) {
+    FDialogs.Beep();
+    return;
+  }
+  const QString path = RowPath(row);
+  const QString target = FDialogs.ChooseSaveFile(this, ExportBaseName(path) + QStringLiteral(".pdf"));
+  if (target.isEmpty()) return;
+  SaveMessagePdf(path, target);
+}
+
+void TAppForm::SaveAllPdf1Click() {
+  const QString folder = ChooseOneFolder();
+  if (!folder.isEmpty()) SaveAllTexts(TBatchExportKind::Pdf, folder, RowPaths());
+}
+
+}  // namespace ostrel::app
