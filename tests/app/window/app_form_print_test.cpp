@@ -1,0 +1,59 @@
+// Print and PDF from the window, with the dialogs answered by the test: the menu entries, the PDF
+// of the selected message and Export All as PDF.
+
+#include <QAction>
+#include <QMenu>
+#include <filesystem>
+
+#include "tests/app/window/window_fixture.h"
+
+namespace ostrel::app::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+bool IsPdf(const fs::path& file) { return ostrel::test::ReadFileBytes(file).rfind("%PDF-", 0) == 0; }
+
+TEST_F(WindowTest, PrintAndSaveAsPdfForTheSelectedMessage) {
+  auto* print = Form->findChild<QAction*>(QStringLiteral("Print1"));
+  ASSERT_NE(print, nullptr);
+  EXPECT_EQ(print->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+  ASSERT_NE(Form->findChild<QAction*>(QStringLiteral("SaveAsPdf1")), nullptr);
+
+  ostrel::test::ScratchFolder out;
+  Form->Ekle(WindowData("invoice.eml"));
+  Form->Ekle(WindowData("quarterly_report.eml"));
+  for (const char* action : {"Print1", "SaveAsPdf1", "SavePdf1"}) {  // no row selected: a beep each, no dialog
+    Trigger(action);
+  }
+  EXPECT_EQ(Dialogs.Beeps, 3);
+  EXPECT_TRUE(Dialogs.ProposedSaveNames.isEmpty());
+
+  SelectRows({1});
+  // The test's dialogs cancel the print dialog: nothing is printed and nothing is reported.
+  Trigger("Print1");
+  EXPECT_TRUE(Dialogs.Errors.isEmpty());
+
+  Dialogs.SaveAnswers = {Q(out.Path() / "report.pdf")};
+  Trigger("SaveAsPdf1");
+  EXPECT_EQ(Dialogs.ProposedSaveNames, QStringList{QStringLiteral("quarterly_report.pdf")});
+  EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.value(0).second.toStdString();
+  EXPECT_TRUE(IsPdf(out.Path() / "report.pdf"));
+}
+
+TEST_F(WindowTest, ExportAllAsPdfWritesOneFileForEachRow) {
+  ostrel::test::ScratchFolder out;
+  Form->Ekle(WindowData("invoice.eml"));
+  Form->Ekle(WindowData("quarterly_report.eml"));
+  Dialogs.FolderAnswers = {{Q(out.Path())}};
+  Trigger("MenuItem5");
+  EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.value(0).second.toStdString();
+  EXPECT_TRUE(IsPdf(out.Path() / "invoice.pdf"));
+  EXPECT_TRUE(IsPdf(out.Path() / "quarterly_report.pdf"));
+  EXPECT_EQ(ostrel::test::CountFolderEntries(out.Path()), 2);
+}
+
+}  // namespace
+}  // namespace ostrel::app::test
