@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tests/app/window/window_fixture.h"
+#include "tests/support/screenshot.h"
 
 namespace ostrel::app::test {
 namespace {
@@ -21,6 +22,18 @@ TEST_F(WindowTest, PrintAndSaveAsPdfForTheSelectedMessage) {
   ASSERT_NE(print, nullptr);
   EXPECT_EQ(print->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
   ASSERT_NE(Form->findChild<QAction*>(QStringLiteral("SaveAsPdf1")), nullptr);
+  auto* fileMenu = Form->findChild<QMenu*>(QStringLiteral("File1"));
+  ASSERT_NE(fileMenu, nullptr);
+  QStringList entries;
+  for (const QAction* action : fileMenu->actions()) entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  // In the File menu, just above Exit.
+  const qsizetype at = entries.indexOf(QStringLiteral("Print..."));
+  ASSERT_GE(at, 0) << entries.join(u',').toStdString();
+  EXPECT_EQ(entries.mid(at), (QStringList{QStringLiteral("Print..."), QStringLiteral("Save as PDF..."),
+                                         QStringLiteral("-"), QStringLiteral("Exit")}));
+  fileMenu->popup(Form->mapToGlobal(QPoint(0, 0)));
+  ostrel::test::SaveScreenshot(*fileMenu, "file_menu_print.png");
+  fileMenu->hide();
 
   ostrel::test::ScratchFolder out;
   Form->Ekle(WindowData("invoice.eml"));
