@@ -165,7 +165,7 @@ class TPdfFile {
 
   // One "xref" table and its trailer; a newer section's entries win over older ones.
   bool ReadSection(std::size_t offset, std::optional<std::size_t>& previous) {
-    if (FData.compare(offset, 4, "xref") != 0) return false;
+    if (offset >= FData.size() || FData.compare(offset, 4, "xref") != 0) return false;
     std::size_t at = offset + 4;
     for (;;) {
       at = SkipWhite(FData, at);
