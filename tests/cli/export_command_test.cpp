@@ -29,7 +29,7 @@ TEST(ExportCommand, UsageErrorsAndHelp) {
       {"help", {"--help"}, 0},
       {"help after the kind", {"all", "-h"}, 0},
       {"nothing", {}, 2},
-      {"unknown kind", {"pdf", "--out", "/tmp", "a.eml"}, 2},
+      {"unknown kind", {"docx", "--out", "/tmp", "a.eml"}, 2},
       {"no --out", {"html", "a.eml"}, 2},
       {"--out without a folder", {"html", "a.eml", "--out"}, 2},
       {"no PATH", {"html", "--out", "/tmp"}, 2},
