@@ -1,7 +1,7 @@
 # cmake -DPROGRAM=<file> -DHELP_COMMANDS=<a;b> -DTEMPLATE=<.1.in> -DOUTPUT=<.1> -DVERSION=<x.y.z> -P make_man_page.cmake
 # Writes a man page from its hand-written template, with the program's own help texts in place of
 # @OSTREL_HELP@ so the page lists the commands and options the program really has. HELP_COMMANDS
-# are the argument lists to run, "|" between arguments ("--help", "export|--help").
+# are the argument lists to run, "," between them and "|" between arguments ("--help,export|--help").
 foreach(variable PROGRAM TEMPLATE OUTPUT VERSION)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "make_man_page.cmake needs -D${variable}=")
@@ -9,6 +9,7 @@ foreach(variable PROGRAM TEMPLATE OUTPUT VERSION)
 endforeach()
 
 set(help "")
+string(REPLACE "," ";" HELP_COMMANDS "${HELP_COMMANDS}")
 foreach(command IN LISTS HELP_COMMANDS)
   string(REPLACE "|" ";" arguments "${command}")
   execute_process(COMMAND ${PROGRAM} ${arguments} OUTPUT_VARIABLE text RESULT_VARIABLE status)

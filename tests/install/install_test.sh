@@ -35,8 +35,8 @@ for entry in "$prefix/bin"/*; do
 done
 
 # Man pages: each carries the program's own help.
-grep -q "export html|text|original|attachments|all" "$prefix/share/man/man1/ostrel-cli.1" ||
-  fail "ostrel-cli.1 lacks the export command"
+grep -q "^Usage: ostrel-cli export" "$prefix/share/man/man1/ostrel-cli.1" ||
+  fail "ostrel-cli.1 lacks the help of the export command"
 if command -v groff >/dev/null 2>&1; then
   warnings=$(groff -man -Tutf8 -ww -z "$prefix/share/man/man1/ostrel-cli.1" 2>&1)
   [ -z "$warnings" ] || fail "groff warns about ostrel-cli.1: $warnings"
