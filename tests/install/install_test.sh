@@ -58,8 +58,9 @@ done
 for size in 16 22 24 32 48 64 128 256; do
   icon=$prefix/share/icons/hicolor/${size}x$size/apps/ostrel.png
   [ -f "$icon" ] || fail "no $size px icon"
-  # The PNG header gives width and height at bytes 16-23.
-  [ "$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ' | sed 's/^ //')" = "0 0 0 $size 0 0 0 $size" ] ||
+  # The PNG header gives width and height at bytes 16-23, big-endian.
+  set -- $(od -An -tu1 -j16 -N8 "$icon")
+  [ $(( ($1 << 24) + ($2 << 16) + ($3 << 8) + $4 )) -eq "$size" ] && [ $(( ($5 << 24) + ($6 << 16) + ($7 << 8) + $8 )) -eq "$size" ] ||
     fail "$icon is not $size x $size"
 done
 
