@@ -153,6 +153,8 @@ TEST(ChooseDataFolder, WithoutAHomeAPrivateFolderIsMadeForTheRun) {
   EXPECT_NE(first, second) << "each run its own folder";
   EXPECT_EQ(ModeOf(first), 0700u);
   EXPECT_EQ(ostrel::test::CountFolderEntries(first), 0);
+}
+
 // An installed program (prefix/bin beside prefix/share/ostrel) keeps its data in the user's folder even
 // when its own folder is writable, as /usr/bin is for root; a "bin" without share/ostrel is just a folder.
 TEST(ChooseDataFolder, InstalledProgramFolderUsesTheUserDataHome) {
