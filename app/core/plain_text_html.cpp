@@ -6,9 +6,7 @@
 
 namespace ostrel::core {
 
-namespace {
-
-void AppendEscaped(std::u16string& out, std::u16string_view text) {
+void AppendHtmlEscaped(std::u16string& out, std::u16string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
     switch (c) {
@@ -24,6 +22,8 @@ void AppendEscaped(std::u16string& out, std::u16string_view text) {
     }
   }
 }
+
+namespace {
 
 bool EndsAddress(char16_t c) {
   return c <= u' ' || c == u'<' || c == u'>' || c == u'"' || c == u'`' || c == u'{' || c == u'}' || c == u'|' ||
@@ -82,18 +82,18 @@ std::u16string PlainTextPreviewHtml(std::u16string_view text) {
     std::u16string_view start;
     const std::size_t length = AddressLength(text, at, start);
     if (length == 0) continue;
-    AppendEscaped(out, text.substr(copied, at - copied));
+    AppendHtmlEscaped(out, text.substr(copied, at - copied));
     const std::u16string_view address = text.substr(at, length);
     out += u"<a href=\"";
     if (start == u"www.") out += u"http://";
-    AppendEscaped(out, address);
+    AppendHtmlEscaped(out, address);
     out += u"\">";
-    AppendEscaped(out, address);
+    AppendHtmlEscaped(out, address);
     out += u"</a>";
     at += length - 1;
     copied = at + 1;
   }
-  AppendEscaped(out, text.substr(copied));
+  AppendHtmlEscaped(out, text.substr(copied));
   out += u"</pre></body>\n</html>\n";
   return out;
 }

@@ -12,4 +12,8 @@ namespace ostrel::core {
 // outside); every other character is shown as it is. CR LF and lone CR end lines.
 std::u16string PlainTextPreviewHtml(std::u16string_view text);
 
+// Appends `text` to `out` with & < > " written as entities (CR LF and a lone CR as LF), for HTML text
+// and double-quoted attribute values.
+void AppendHtmlEscaped(std::u16string& out, std::u16string_view text);
+
 }  // namespace ostrel::core

@@ -4,14 +4,15 @@
 // plain text when it has no HTML. The window's "Print..." and "Save as PDF...", "Export All" as PDF
 // and `ostrel-cli export pdf` all render this one document.
 //
-// The message's own pictures that its HTML names with "cid:" addresses become resources of the
-// document, addressed as `resourcePrefix` + their position; the renderer serves them and nothing
-// else, so the document never reaches outside the message.
+// The message's own parts that its HTML shows inline (inline_parts.h: "cid:" pictures and the like)
+// become resources of the document, addressed as `resourcePrefix` + their position; the renderer
+// serves them and nothing else, so the document never reaches outside the message.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/core/inline_parts.h"
 #include "mail/model/message.h"
 
 namespace ostrel::core {
@@ -20,15 +21,10 @@ namespace ostrel::core {
 inline constexpr std::u16string_view kPrintDocumentAddress = u"ostrel-print:document";
 inline constexpr std::u16string_view kPrintResourcePrefix = u"ostrel-print:resource/";
 
-struct TPrintResource {
-  std::string contentType;  // media type without parameters, "application/octet-stream" when none
-  std::string bytes;        // the decoded data
-};
-
 struct TPrintDocument {
   std::u16string title;  // the subject, for the PDF's title
   std::u16string html;   // a whole document; the renderer serves it as UTF-8
-  std::vector<TPrintResource> resources;
+  std::vector<TInlinePart> resources;  // resource n is served at the resource prefix + n
 };
 
 // The heading block alone: an HTML fragment (a <div id="ostrel-print-heading">) with each line
@@ -38,8 +34,5 @@ std::u16string PrintHeadingHtml(const mail::TMailMessage& message);
 // The whole document. The heading block goes right after the message HTML's <body> tag (before all
 // of it when there is none), so the message's own styles and head stay in force for its text.
 TPrintDocument MessagePrintDocument(const mail::TMailMessage& message, std::u16string_view resourcePrefix);
-
-// "512 bytes", "1.5 KB", "23 KB", "4.2 MB" (1024-based, one decimal below 10).
-std::u16string FileSizeText(long long bytes);
 
 }  // namespace ostrel::core

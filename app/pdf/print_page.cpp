@@ -53,9 +53,9 @@ class TPrintPage::TSchemeHandler : public QWebEngineUrlSchemeHandler {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
       }
-      const core::TPrintResource& resource = Document.resources[std::size_t(index)];
+      const core::TInlinePart& resource = Document.resources[std::size_t(index)];
       bytes = QByteArray::fromStdString(resource.bytes);
-      contentType = QByteArray::fromStdString(resource.contentType);
+      contentType = QByteArray::fromStdString(mail::ToUtf8(resource.contentType));
     } else {
       job->fail(QWebEngineUrlRequestJob::UrlNotFound);
       return;

@@ -237,7 +237,8 @@ class TAppForm : public QMainWindow {
   void SaveAttachmentsToFolder(const QString& klasor);
   QString ChooseOneFolder();
 
-  // Exports of every row.
+  // Exports of every row: the texts and .eml files on a thread of their own, PDF files on this one
+  // (the web engine renders here), behind a progress dialog with Cancel.
   void SaveAllOfKind(TBatchExportKind kind);
   void MenuItem1Click();
   void MenuItem2Click();

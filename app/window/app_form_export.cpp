@@ -113,28 +113,14 @@ void TAppForm::SaveAttachmentsToFolder(const QString& klasor) {
   if (row >= 0) ostrel::app::SaveAttachmentsToFolder(klasor, MessagePathOfRow(row));
 }
 
-void TAppForm::SaveAllOfKind(TBatchExportKind batchKind) {
+void TAppForm::SaveAllOfKind(TBatchExportKind kind) {
   const QString folder = ChooseOneFolder();
   if (folder.isEmpty()) return;
   const QStringList paths = RowPaths();
 
-  // The export runs on threads of its own (the core's workers, one per core); the window waits
-  // here, painting, behind a progress dialog that shows itself once the export takes more than a
-  // second.
+  // The progress dialog shows itself once the export takes more than a second.
   std::atomic<int> done{0};
   std::atomic<bool> cancel{false};
-  TBatchOutcome outcome;
-  std::exception_ptr error;
-  QEventLoop wait;
-  std::thread worker([&] {
-    try {
-      outcome = SaveAllTexts(
-          batchKind, folder, paths, [&done](int row) { done = row + 1; }, [&cancel] { return cancel.load(); });
-    } catch (...) {
-      error = std::current_exception();
-    }
-    QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
-  });
   QProgressDialog progress(QStringLiteral("Exporting %1 messages to %2...").arg(paths.size()).arg(folder),
                            QStringLiteral("Cancel"), 0, int(paths.size()), this);
   progress.setObjectName(QStringLiteral("exportProgress"));
@@ -144,14 +130,35 @@ void TAppForm::SaveAllOfKind(TBatchExportKind batchKind) {
   progress.setAutoReset(false);
   progress.setAutoClose(false);
   connect(&progress, &QProgressDialog::canceled, &progress, [&cancel] { cancel = true; });
-  QTimer tick;
-  connect(&tick, &QTimer::timeout, &progress, [&] { progress.setValue(done); });
-  tick.start(100);
-  wait.exec();
-  worker.join();
-  tick.stop();
+  TBatchOutcome outcome;
+  if (kind == TBatchExportKind::Pdf) {
+    // The web engine works on this thread only; it keeps the window painting while it lays out
+    // each page, and the dialog takes its value as each message is done.
+    outcome = SaveAllTexts(
+        kind, folder, paths, [&progress](int row) { progress.setValue(row + 1); }, [&cancel] { return cancel.load(); });
+  } else {
+    // The export runs on threads of its own (the core's workers, one per core); the window waits
+    // here, painting.
+    std::exception_ptr error;
+    QEventLoop wait;
+    std::thread worker([&] {
+      try {
+        outcome = SaveAllTexts(
+            kind, folder, paths, [&done](int row) { done = row + 1; }, [&cancel] { return cancel.load(); });
+      } catch (...) {
+        error = std::current_exception();
+      }
+      QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, &progress, [&] { progress.setValue(done); });
+    tick.start(100);
+    wait.exec();
+    worker.join();
+    tick.stop();
+    if (error) std::rethrow_exception(error);
+  }
   progress.close();
-  if (error) std::rethrow_exception(error);
   if (outcome.Stopped) {
     SetStatusText(QStringLiteral("Export cancelled after %1 of %2 messages: %3 files written to %4")
                       .arg(outcome.Done)

@@ -1,5 +1,5 @@
 // Print and PDF: "Print..." (Ctrl+P) and "Save as PDF..." for the selected message, in the File menu
-// and the "Export Selected" menu, and "Save PDF..." of "Export All". What is printed is the core's
+// and the "Export Selected" menu, and "Save as PDF..." of "Export All". What is printed is the core's
 // print document (header block above the message's text); the web engine lays it out.
 
 #include <QEventLoop>
@@ -22,20 +22,27 @@ void TAppForm::CreatePrintActions() {
   auto* fileMenu = findChild<QMenu*>(QStringLiteral("File1"));
   QAction* exit = fileMenu != nullptr ? findChild<QAction*>(QStringLiteral("Exit1")) : nullptr;
   if (fileMenu != nullptr) {
-    auto* print = new QAction(QStringLiteral("Print..."), fileMenu);
+    auto* print = new QAction(QStringLiteral("&Print..."), fileMenu);
     print->setObjectName(QStringLiteral("Print1"));
     print->setShortcut(QKeySequence::Print);
     Bind(print, &QAction::triggered, &TAppForm::Print1Click);
-    auto* savePdf = new QAction(QStringLiteral("Save as PDF..."), fileMenu);
+    auto* savePdf = new QAction(QStringLiteral("Save as P&DF..."), fileMenu);
     savePdf->setObjectName(QStringLiteral("SaveAsPdf1"));
     Bind(savePdf, &QAction::triggered, &TAppForm::SaveAsPdf1Click);
     fileMenu->insertActions(exit, {print, savePdf});
     fileMenu->insertSeparator(exit);
   }
-  Bind(AddAction(PopupMenuExportSelected, QStringLiteral("SavePdf1"), QStringLiteral("Save as PDF...")),
+  // Beside "Save as .eml...", before the attachments.
+  const auto addBeforeAttachments = [this](QMenu* menu, const QString& name, const QString& before) {
+    auto* action = new QAction(QStringLiteral("Save as P&DF..."), menu);
+    action->setObjectName(name);
+    menu->insertAction(menu->findChild<QAction*>(before), action);
+    return action;
+  };
+  Bind(addBeforeAttachments(PopupMenuExportSelected, QStringLiteral("SavePdf1"), QStringLiteral("SaveAttachments1")),
        &QAction::triggered, &TAppForm::SaveAsPdf1Click);
-  Bind(AddAction(PopupMenuExportAll, QStringLiteral("MenuItem5"), QStringLiteral("Save PDF...")), &QAction::triggered,
-       &TAppForm::SaveAllPdf1Click);
+  Bind(addBeforeAttachments(PopupMenuExportAll, QStringLiteral("MenuItem6"), QStringLiteral("MenuItem4")),
+       &QAction::triggered, &TAppForm::SaveAllPdf1Click);
 }
 
 void TAppForm::Print1Click() {
@@ -44,7 +51,7 @@ void TAppForm::Print1Click() {
     FDialogs.Beep();
     return;
   }
-  const QString path = RowPath(row);
+  const QString path = MessagePathOfRow(row);
   // The document is read before the dialog: a file that cannot be read shows its error and no dialog.
   core::TPrintDocument document = ReadPrintDocument(path);
   QPrinter printer(QPrinter::HighResolution);
@@ -75,15 +82,12 @@ void TAppForm::SaveAsPdf1Click() {
     FDialogs.Beep();
     return;
   }
-  const QString path = RowPath(row);
+  const QString path = MessagePathOfRow(row);
   const QString target = FDialogs.ChooseSaveFile(this, ExportBaseName(path) + QStringLiteral(".pdf"));
   if (target.isEmpty()) return;
   SaveMessagePdf(path, target);
 }
 
-void TAppForm::SaveAllPdf1Click() {
-  const QString folder = ChooseOneFolder();
-  if (!folder.isEmpty()) SaveAllTexts(TBatchExportKind::Pdf, folder, RowPaths());
-}
+void TAppForm::SaveAllPdf1Click() { SaveAllOfKind(TBatchExportKind::Pdf); }
 
 }  // namespace ostrel::app

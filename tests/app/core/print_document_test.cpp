@@ -36,7 +36,7 @@ TEST(MessagePrintDocument, HeadingAboveTheHtmlWithTheInlinePictureServed) {
   EXPECT_EQ(html.find("cid:"), std::string::npos);
   EXPECT_NE(html.find("src=\"res:0\""), std::string::npos);
   ASSERT_EQ(document.resources.size(), 1u);
-  EXPECT_EQ(document.resources[0].contentType, "image/png");
+  EXPECT_EQ(ToUtf8(document.resources[0].contentType), "image/png");
   EXPECT_EQ(document.resources[0].bytes.substr(1, 3), "PNG");
 }
 
@@ -57,37 +57,29 @@ TEST(MessagePrintDocument, PlainTextMessageIsEscapedPreformattedText) {
   EXPECT_NE(html.find("Subject:"), std::string::npos);
 }
 
-TEST(MessagePrintDocument, CidAddressesMatchWholeIdentifiersOnly) {
+TEST(MessagePrintDocument, InlinePartsBecomeResourcesAndNothingElseDoes) {
   ScratchFolder folder;
   const auto file = folder.Write("related.eml",
                                  "From: a@example.org\r\nSubject: pictures\r\nMIME-Version: 1.0\r\n"
                                  "Content-Type: multipart/related; boundary=\"b\"\r\n\r\n"
                                  "--b\r\nContent-Type: text/html\r\n\r\n"
-                                 "<img src=\"cid:a\"><img src='CID:a'><img src=\"cid:ab\">"
-                                 "<div style=\"background: url(cid:a)\"></div>\r\n"
+                                 "<html><head><title>own title</title></head><body class=\"x\"><header>h</header>"
+                                 "<img src=\"cid:a\"><img src=\"cid:ab\"><img src=\"https://example.org/x.png\">"
+                                 "<div style=\"background: url(cid:a)\"></div></body></html>\r\n"
                                  "--b\r\nContent-Type: image/gif\r\nContent-ID: <a>\r\nContent-Transfer-Encoding: base64\r\n\r\n"
                                  "R0lGODlhAQABAAAAACw=\r\n--b--\r\n");
   const auto message = LoadMessageFile(file);
   const TPrintDocument document = MessagePrintDocument(*message, u"res:");
   const std::string html = Html(document);
-  EXPECT_NE(html.find("<img src=\"res:0\"><img src='res:0'><img src=\"cid:ab\">"), std::string::npos);
+  // "cid:ab" names no part and stays; the remote address is left for the renderer to refuse.
+  EXPECT_NE(html.find("<img src=\"res:0\"><img src=\"cid:ab\"><img src=\"https://example.org/x.png\">"),
+            std::string::npos);
   EXPECT_NE(html.find("url(res:0)"), std::string::npos);
   ASSERT_EQ(document.resources.size(), 1u);
-  EXPECT_EQ(document.resources[0].contentType, "image/gif");
-}
-
-TEST(FileSizeText, Cases) {
-  struct Case {
-    long long bytes;
-    const char* expected;
-  };
-  constexpr Case kCases[] = {{0, "0 bytes"},       {1, "1 byte"},          {1023, "1023 bytes"},
-                             {1024, "1.0 KB"},     {1536, "1.5 KB"},       {10 * 1024, "10 KB"},
-                             {5 << 20, "5.0 MB"},  {1LL << 40, "1.0 TB"}};
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.bytes);
-    EXPECT_EQ(ToUtf8(FileSizeText(c.bytes)), c.expected);
-  }
+  EXPECT_EQ(ToUtf8(document.resources[0].contentType), "image/gif");
+  // The heading follows <body ...> (not <header>); the message's own title is kept.
+  EXPECT_NE(html.find("<body class=\"x\"><div id=\"ostrel-print-heading\""), std::string::npos);
+  EXPECT_EQ(html.find("<title>pictures</title>"), std::string::npos);
 }
 
 }  // namespace

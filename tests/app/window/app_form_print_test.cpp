@@ -27,10 +27,10 @@ TEST_F(WindowTest, PrintAndSaveAsPdfForTheSelectedMessage) {
   QStringList entries;
   for (const QAction* action : fileMenu->actions()) entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
   // In the File menu, just above Exit.
-  const qsizetype at = entries.indexOf(QStringLiteral("Print..."));
+  const qsizetype at = entries.indexOf(QStringLiteral("&Print..."));
   ASSERT_GE(at, 0) << entries.join(u',').toStdString();
-  EXPECT_EQ(entries.mid(at), (QStringList{QStringLiteral("Print..."), QStringLiteral("Save as PDF..."),
-                                         QStringLiteral("-"), QStringLiteral("Exit")}));
+  EXPECT_EQ(entries.mid(at), (QStringList{QStringLiteral("&Print..."), QStringLiteral("Save as P&DF..."),
+                                         QStringLiteral("-"), QStringLiteral("E&xit")}));
   fileMenu->popup(Form->mapToGlobal(QPoint(0, 0)));
   ostrel::test::SaveScreenshot(*fileMenu, "file_menu_print.png");
   fileMenu->hide();
@@ -61,7 +61,7 @@ TEST_F(WindowTest, ExportAllAsPdfWritesOneFileForEachRow) {
   Form->Ekle(WindowData("invoice.eml"));
   Form->Ekle(WindowData("quarterly_report.eml"));
   Dialogs.FolderAnswers = {{Q(out.Path())}};
-  Trigger("MenuItem5");
+  Trigger("MenuItem6");
   EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.value(0).second.toStdString();
   EXPECT_TRUE(IsPdf(out.Path() / "invoice.pdf"));
   EXPECT_TRUE(IsPdf(out.Path() / "quarterly_report.pdf"));
