@@ -1,7 +1,9 @@
 #include "about/version_data.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <system_error>
 
 #include "about/elf_section.h"
@@ -88,6 +90,16 @@ std::string VersionText(const TEXEVersionData& data) {
   if (!data.LegalCopyright.empty()) text += ToUtf8(data.LegalCopyright) + "\n";
   if (!data.LegalTrademarks.empty()) text += ToUtf8(data.LegalTrademarks) + "\n";
   return text;
+}
+
+int PrintOwnVersion(const char* programName) {
+  try {
+    std::fputs(VersionText(ReadOwnVersionData()).c_str(), stdout);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n", programName, error.what());
+    return 1;
+  }
+  return 0;
 }
 
 std::u16string MajorMinorVersion(std::u16string_view fileVersion) {

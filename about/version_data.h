@@ -59,6 +59,10 @@ TEXEVersionData ParseVersionData(std::string_view block);
 // follows when the data holds one.
 std::string VersionText(const TEXEVersionData& data);
 
+// Answers `--version` for the program `programName`: VersionText of the running program on stdout
+// and 0, or "programName: reason" on stderr and 1 when its version data cannot be read.
+int PrintOwnVersion(const char* programName);
+
 // "major.minor" of a dotted version text ("1.4.2.0" gives "1.4"); a missing or non-numeric part
 // counts as 0.
 std::u16string MajorMinorVersion(std::u16string_view fileVersion);

@@ -62,15 +62,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (command == "--version") {
-    try {
-      std::fputs(ostrel::about::VersionText(ostrel::about::ReadOwnVersionData()).c_str(), stdout);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "ostrel-cli: %s\n", error.what());
-      return 1;
-    }
-    return 0;
-  }
+  if (command == "--version") return ostrel::about::PrintOwnVersion("ostrel-cli");
   const ostrel::cli::Arguments arguments(argv + 2, argv + argc);
   try {
     if (command == "inspect") return ostrel::cli::RunInspectCommand(arguments);

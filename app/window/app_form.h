@@ -225,6 +225,8 @@ class TAppForm : public QMainWindow {
 
   // Exports of the selected message.
   enum class TTextKind { Html, Text, Original };
+  // The message shown for the selected row (MessagePathOfRow); without a selection a beep and "".
+  QString SelectedMessagePath();
   void SaveTextOfSelected(TTextKind kind);
   void SaveHTML1Click();
   void SaveText1Click();

@@ -23,13 +23,18 @@ QString ExtensionOf(int kind) { return kind == 0 ? QStringLiteral(".html") : QSt
 
 }  // namespace
 
-void TAppForm::SaveTextOfSelected(TTextKind kind) {
+QString TAppForm::SelectedMessagePath() {
   const int row = SelectedRow();
   if (row < 0) {
     FDialogs.Beep();
-    return;
+    return {};
   }
-  const QString path = MessagePathOfRow(row);
+  return MessagePathOfRow(row);
+}
+
+void TAppForm::SaveTextOfSelected(TTextKind kind) {
+  const QString path = SelectedMessagePath();
+  if (path.isEmpty()) return;
   // The text is read before the dialog: a file that cannot be read shows its error and no dialog.
   const QString text = kind == TTextKind::Html   ? ReadEMLFileHTML(path)
                        : kind == TTextKind::Text ? ReadEMLFileText(path)

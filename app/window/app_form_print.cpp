@@ -46,12 +46,8 @@ void TAppForm::CreatePrintActions() {
 }
 
 void TAppForm::Print1Click() {
-  const int row = SelectedRow();
-  if (row < 0) {
-    FDialogs.Beep();
-    return;
-  }
-  const QString path = MessagePathOfRow(row);
+  const QString path = SelectedMessagePath();
+  if (path.isEmpty()) return;
   // The document is read before the dialog: a file that cannot be read shows its error and no dialog.
   core::TPrintDocument document = ReadPrintDocument(path);
   QPrinter printer(QPrinter::HighResolution);
@@ -77,12 +73,8 @@ void TAppForm::Print1Click() {
 }
 
 void TAppForm::SaveAsPdf1Click() {
-  const int row = SelectedRow();
-  if (row < 0) {
-    FDialogs.Beep();
-    return;
-  }
-  const QString path = MessagePathOfRow(row);
+  const QString path = SelectedMessagePath();
+  if (path.isEmpty()) return;
   const QString target = FDialogs.ChooseSaveFile(this, ExportBaseName(path) + QStringLiteral(".pdf"));
   if (target.isEmpty()) return;
   SaveMessagePdf(path, target);

@@ -59,13 +59,7 @@ int AnswerInformationOption(int argc, char* argv[]) {
     return 0;
   }
   if (std::strcmp(argv[1], "--version") != 0) return -1;
-  try {
-    std::fputs(ostrel::about::VersionText(ostrel::about::ReadOwnVersionData()).c_str(), stdout);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "ostrel: %s\n", error.what());
-    return 1;
-  }
-  return 0;
+  return ostrel::about::PrintOwnVersion("ostrel");
 }
 
 }  // namespace

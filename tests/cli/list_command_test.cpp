@@ -28,6 +28,8 @@ Captured RunCaptured(Command command, const Arguments& arguments) {
   return {status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
 }
 
+int ExportWithoutPdf(const Arguments& arguments) { return RunExportCommand(arguments); }
+
 TEST(ArchiveCommands, ListSearchAndExportTakeMessagesOfAnArchive) {
   test::ScratchFolder scratch;
   const std::string archive = scratch.Write("box.mbox", kArchive).string();
@@ -43,14 +45,14 @@ TEST(ArchiveCommands, ListSearchAndExportTakeMessagesOfAnArchive) {
 
   // One message of the archive by its address, exported under the archive's name and its number.
   const std::string out = (scratch.Path() / "out").string();
-  const Captured exported = RunCaptured(RunExportCommand, {"--quiet", "text", "--out", out, archive + "#2"});
+  const Captured exported = RunCaptured(ExportWithoutPdf, {"--quiet", "text", "--out", out, archive + "#2"});
   EXPECT_EQ(exported.status, 0) << exported.errors;
   EXPECT_EQ(test::ReadFileBytes(scratch.Path() / "out" / "box 2.txt"), "second, with the word needle\r\n");
   EXPECT_EQ(test::CountFolderEntries(scratch.Path() / "out"), 1);
 
   // An archive split into one .eml per message.
   const std::string split = (scratch.Path() / "split").string();
-  EXPECT_EQ(RunCaptured(RunExportCommand, {"--quiet", "eml", "--out", split, archive}).status, 0);
+  EXPECT_EQ(RunCaptured(ExportWithoutPdf, {"--quiet", "eml", "--out", split, archive}).status, 0);
   EXPECT_EQ(test::ReadFileBytes(scratch.Path() / "split" / "box 1.eml"),
             "From: Ann <a@example.org>\nSubject: one\nDate: Mon, 1 Jan 2001 10:00:00 +0000\n\nfirst\n");
   EXPECT_EQ(test::CountFolderEntries(scratch.Path() / "split"), 2);

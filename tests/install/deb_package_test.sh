@@ -12,6 +12,8 @@ build=$1 source=$2 version=$3
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIPPED: $*"; exit 77; }
+# Every step that can take long runs with a time limit, so the test fails rather than hangs.
+limit() { seconds=$1; shift; timeout --kill-after=10 "$seconds" "$@"; }
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
   command -v "$tool" >/dev/null 2>&1 || skip "$tool is missing (Debian dpkg-dev and cmake build the package)"
 done
@@ -19,7 +21,7 @@ done
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+limit 420 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log"; fail "cpack"; }
 deb=$scratch/out/ostrel_${version}_amd64.deb
 [ -f "$deb" ] || fail "no $deb; cpack wrote: $(ls "$scratch/out")"
@@ -45,16 +47,16 @@ fi
 
 root=$scratch/root
 dpkg -x "$deb" "$root"
-[ "$("$root/usr/bin/ostrel-cli" --version | head -n 1)" = "ostrel-cli $version" ] || fail "packaged ostrel-cli --version"
+[ "$(limit 30 "$root/usr/bin/ostrel-cli" --version | head -n 1)" = "ostrel-cli $version" ] || fail "packaged ostrel-cli --version"
 if $has_window; then
-  [ "$("$root/usr/bin/ostrel" --version | head -n 1)" = "ostrel $version" ] || fail "packaged ostrel --version"
-  (cd "$scratch" && "$root/usr/bin/ostrel-cli" export pdf --out "$scratch/pdf" "$source/samples/with-attachment.eml") \
+  [ "$(limit 30 "$root/usr/bin/ostrel" --version | head -n 1)" = "ostrel $version" ] || fail "packaged ostrel --version"
+  (cd "$scratch" && limit 180 "$root/usr/bin/ostrel-cli" export pdf --out "$scratch/pdf" "$source/samples/with-attachment.eml") \
     >"$scratch/pdf.log" 2>&1 || { cat "$scratch/pdf.log"; fail "packaged ostrel-cli export pdf"; }
   [ "$(head -c 5 "$scratch/pdf/with-attachment.pdf")" = "%PDF-" ] || fail "packaged export pdf wrote no PDF"
 fi
 
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-  apt-get install --simulate --no-install-recommends "$deb" >"$scratch/apt.log" 2>&1 ||
+  limit 120 apt-get install --simulate --no-install-recommends "$deb" >"$scratch/apt.log" 2>&1 ||
     { cat "$scratch/apt.log"; fail "apt-get cannot resolve the package's dependencies"; }
   grep -q "^Inst ostrel " "$scratch/apt.log" || { cat "$scratch/apt.log"; fail "apt-get would not install ostrel"; }
 else

@@ -12,6 +12,8 @@ trap 'rm -rf "$scratch"' EXIT
 prefix=$scratch/prefix
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIPPED: $*"; exit 77; }
+# Every step that can take long runs with a time limit, so the test fails rather than hangs.
+limit() { seconds=$1; shift; timeout --kill-after=10 "$seconds" "$@"; }
 
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" || { cat "$scratch/install.log"; fail "cmake --install"; }
 
@@ -20,14 +22,14 @@ for file in bin/ostrel-cli share/ostrel/license.txt share/ostrel/Languages/Langu
   [ -f "$prefix/$file" ] || fail "the installed tree has no $file"
 done
 
-[ "$("$prefix/bin/ostrel-cli" --version | head -n 1)" = "ostrel-cli $version" ] ||
+[ "$(limit 30 "$prefix/bin/ostrel-cli" --version | head -n 1)" = "ostrel-cli $version" ] ||
   fail "ostrel-cli --version: $("$prefix/bin/ostrel-cli" --version)"
 
 # The installed ostrel-cli on the samples, run from elsewhere: nothing may land beside the program.
 cd "$scratch"
-"$prefix/bin/ostrel-cli" inspect "$source/samples" >"$scratch/inspect.txt" || fail "ostrel-cli inspect"
+limit 120 "$prefix/bin/ostrel-cli" inspect "$source/samples" >"$scratch/inspect.txt" || fail "ostrel-cli inspect"
 grep -q "with-attachment.eml" "$scratch/inspect.txt" || fail "inspect does not list with-attachment.eml"
-"$prefix/bin/ostrel-cli" export all --out "$scratch/out" "$source/samples" || fail "ostrel-cli export all"
+limit 120 "$prefix/bin/ostrel-cli" export all --out "$scratch/out" "$source/samples" || fail "ostrel-cli export all"
 [ -s "$scratch/out/plain-text.txt" ] && [ -f "$scratch/out/multipart-alternative.html" ] ||
   fail "export all wrote: $(ls "$scratch/out")"
 for entry in "$prefix/bin"/*; do
@@ -44,10 +46,10 @@ fi
 
 [ -x "$prefix/bin/ostrel" ] || { echo "The build has no window (ostrel); its files were not checked."; exit 0; }
 
-[ "$("$prefix/bin/ostrel" --version | head -n 1)" = "ostrel $version" ] ||
+[ "$(limit 30 "$prefix/bin/ostrel" --version | head -n 1)" = "ostrel $version" ] ||
   fail "ostrel --version: $("$prefix/bin/ostrel" --version)"
 # PDF from the installed program, without a display.
-"$prefix/bin/ostrel-cli" export pdf --out "$scratch/pdf" "$source/samples/plain-text.eml" >"$scratch/pdf.log" 2>&1 ||
+limit 180 "$prefix/bin/ostrel-cli" export pdf --out "$scratch/pdf" "$source/samples/plain-text.eml" >"$scratch/pdf.log" 2>&1 ||
   { cat "$scratch/pdf.log"; fail "ostrel-cli export pdf"; }
 [ "$(head -c 5 "$scratch/pdf/plain-text.pdf")" = "%PDF-" ] || fail "export pdf wrote no PDF"
 
