@@ -3,6 +3,9 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/app/window/window_fixture.h"
@@ -31,9 +34,15 @@ TEST_F(WindowTest, PrintAndSaveAsPdfForTheSelectedMessage) {
   ASSERT_GE(at, 0) << entries.join(u',').toStdString();
   EXPECT_EQ(entries.mid(at), (QStringList{QStringLiteral("&Print..."), QStringLiteral("Save as P&DF..."),
                                          QStringLiteral("-"), QStringLiteral("E&xit")}));
-  fileMenu->popup(Form->mapToGlobal(QPoint(0, 0)));
-  ostrel::test::SaveScreenshot(*fileMenu, "file_menu_print.png");
-  fileMenu->hide();
+  if (std::getenv("OSTREL_SCREENSHOT_DIR") != nullptr) {
+    Form->show();
+    QTest::qWaitForWindowExposed(Form.get());
+    Form->menuBar()->setActiveAction(fileMenu->menuAction());
+    QTest::qWait(300);
+    ostrel::test::SaveScreenshot(*fileMenu, "file_menu_print.png");
+    ostrel::test::SaveScreenScreenshot("file_menu_print_screen.png");
+    fileMenu->hide();
+  }
 
   ostrel::test::ScratchFolder out;
   Form->Ekle(WindowData("invoice.eml"));
