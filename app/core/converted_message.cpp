@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/core/archive_messages.h"
 #include "formats/mapi/mapi_message.h"
 #include "formats/outlook/msg_reader.h"
 #include "formats/tnef/tnef_reader.h"
@@ -67,8 +68,16 @@ std::string InternetMessageBytes(const std::filesystem::path& path) {
   return ReadAll(path);
 }
 
+std::string InternetMessageBytes(const TMessageRef& message) {
+  return message.item.empty() ? InternetMessageBytes(message.file) : ArchiveMessageBytes(message);
+}
+
 void SaveInternetMessage(const std::filesystem::path& messageFile, const std::filesystem::path& target) {
-  const std::string bytes = InternetMessageBytes(messageFile);
+  SaveInternetMessage(TMessageRef{messageFile, {}}, target);
+}
+
+void SaveInternetMessage(const TMessageRef& message, const std::filesystem::path& target) {
+  const std::string bytes = InternetMessageBytes(message);
   mail::TMailFileStream out(target.native(), mail::TMailFileStream::Mode::CreateTruncate);
   out.Write(bytes);
   out.Close();

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "app/core/message_ref.h"
+
 namespace ostrel::core {
 
 // What a file's first bytes say it is.
@@ -21,9 +23,12 @@ std::optional<std::string> ConvertedMessage(const std::filesystem::path& path);
 // The file as an Internet message: the converted item, else the file's own bytes. Raises the
 // reader's errors for a file that cannot be read.
 std::string InternetMessageBytes(const std::filesystem::path& path);
+// The same for any message: a message inside an archive as the archive gives it (ArchiveMessageBytes).
+std::string InternetMessageBytes(const TMessageRef& message);
 
 // Writes InternetMessageBytes(messageFile) to `target`, replacing an existing file. Raises the
 // reader's errors, and EFileFailure naming the target when it cannot be written.
 void SaveInternetMessage(const std::filesystem::path& messageFile, const std::filesystem::path& target);
+void SaveInternetMessage(const TMessageRef& message, const std::filesystem::path& target);
 
 }  // namespace ostrel::core

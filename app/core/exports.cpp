@@ -44,7 +44,7 @@ std::vector<TPlannedFile> PlanFiles(const mail::TMailMessage& message, const TMe
   // The message as an Internet message: an Outlook item converted, an archive's message split out of
   // it (a PST message converted), any other file as it is.
   if ((kinds & ekEml) != 0) {
-    files.push_back({base + ".eml", ref.item.empty() ? InternetMessageBytes(ref.file) : ArchiveMessageBytes(ref), nullptr});
+    files.push_back({base + ".eml", InternetMessageBytes(ref), nullptr});
   }
   if ((kinds & ekHtml) != 0) files.push_back({base + ".html", TextFileBytes(MessageHtmlText(message)), nullptr});
   if ((kinds & ekText) != 0) files.push_back({base + ".txt", TextFileBytes(MessagePlainText(message)), nullptr});
@@ -266,12 +266,16 @@ bool SaveAttachment(int AttachIndex, const path& SaveFile, const TMessageRef& me
 }
 
 void SaveMessagePdf(const path& emlFile, const path& target, const TPdfRenderer& renderPdf) {
-  const std::unique_ptr<mail::TMailMessage> message = LoadMessageFile(emlFile);
+  SaveMessagePdf(TMessageRef{emlFile, {}}, target, renderPdf);
+}
+
+void SaveMessagePdf(const TMessageRef& ref, const path& target, const TPdfRenderer& renderPdf) {
+  const std::unique_ptr<mail::TMailMessage> message = LoadMessage(ref);
   std::string bytes;
   try {
     bytes = NumberedPdf(*message, renderPdf);
   } catch (const std::exception& error) {
-    throw EFileFailure(WriteFailure(emlFile, target, error.what()));
+    throw EFileFailure(WriteFailure(ref.file, target, error.what()));
   }
   WriteBinaryFile(target, bytes);
 }

@@ -81,6 +81,7 @@ bool SaveAttachment(int AttachIndex, const std::filesystem::path& SaveFile, cons
 // when the PDF cannot be rendered or written.
 void SaveMessagePdf(const std::filesystem::path& emlFile, const std::filesystem::path& target,
                     const TPdfRenderer& renderPdf);
+void SaveMessagePdf(const TMessageRef& message, const std::filesystem::path& target, const TPdfRenderer& renderPdf);
 
 // Saves every named attachment of `emlFile` into the folder `klasor`, reading the message once.
 TExportResult SaveAttachmentsToFolder(const std::filesystem::path& klasor, const std::filesystem::path& emlFile,

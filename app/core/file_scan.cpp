@@ -15,6 +15,7 @@ namespace ostrel::core {
 namespace {
 
 constexpr std::u16string_view kSupportedExtensions[] = {u".eml", u".msg", u".mbs", u".hotmail"};
+constexpr std::u16string_view kArchiveExtensions[] = {u".mbox", u".mbx", u".pst", u".ost"};
 
 // Made once: building a locale reads the locale files, far too slow for every row of a list.
 const std::locale& UserLocale() {
@@ -70,16 +71,24 @@ bool TakenByScan(const std::filesystem::directory_entry& entry) {
   return false;
 }
 
-}  // namespace
-
-bool IsSupportedFile(std::u16string_view name) {
+bool HasExtension(std::u16string_view name, const std::u16string_view* extensions, std::size_t count) {
   const std::size_t slash = name.find_last_of(u'/');
   const std::size_t dot = name.find_last_of(u'.');
   if (dot == std::u16string_view::npos || (slash != std::u16string_view::npos && dot < slash)) return false;
   const std::u16string extension = mail::LowerCase(name.substr(dot));
-  for (const auto supported : kSupportedExtensions)
-    if (extension == supported) return true;
+  for (std::size_t i = 0; i < count; ++i)
+    if (extension == extensions[i]) return true;
   return false;
+}
+
+}  // namespace
+
+bool IsSupportedFile(std::u16string_view name) {
+  return HasExtension(name, kSupportedExtensions, std::size(kSupportedExtensions));
+}
+
+bool IsArchiveFileName(std::u16string_view name) {
+  return HasExtension(name, kArchiveExtensions, std::size(kArchiveExtensions));
 }
 
 void ScanFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>& scanList) {
@@ -115,7 +124,9 @@ bool ScanFolderInNameOrder(const std::filesystem::path& folder,
       if (!isLink && !ScanFolderInNameOrder(entry.path(), onFile)) return false;
       continue;
     }
-    if (TakenByScan(entry) && !onFile(entry.path())) return false;
+    if ((TakenByScan(entry) || IsArchiveFileName(mail::FromUtf8(entry.path().filename().string()))) &&
+        !onFile(entry.path()))
+      return false;
   }
   return true;
 }

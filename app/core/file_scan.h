@@ -24,9 +24,14 @@ bool IsSupportedFile(std::u16string_view name);
 // loop forever.
 void ScanFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>& scanList);
 
-// The same walk, taking the same files, with the entries of each folder in name order (byte order
-// of the names), a subfolder's files where its name falls. Each file taken is handed to `onFile` as
-// it is found; when `onFile` returns false the walk stops at once. Gives false when it was stopped.
+// True when the name's extension (letters folded as above) is one an archive of messages carries:
+// ".mbox", ".mbx", ".pst" or ".ost".
+bool IsArchiveFileName(std::u16string_view name);
+
+// The same walk, taking the same files and the files named as archives (IsArchiveFileName), with
+// the entries of each folder in name order (byte order of the names), a subfolder's files where its
+// name falls. Each file taken is handed to `onFile` as it is found; when `onFile` returns false the
+// walk stops at once. Gives false when it was stopped.
 bool ScanFolderInNameOrder(const std::filesystem::path& folder,
                            const std::function<bool(const std::filesystem::path&)>& onFile);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "app/core/archive_messages.h"
 #include "app/core/converted_message.h"
 #include "app/core/file_scan.h"
 #include "mail/addresses/internet_date.h"
@@ -27,6 +28,16 @@ bool UtcSecondsOfDate(std::u16string_view header, std::int64_t& seconds) {
   return true;
 }
 
+void TakeHeaderFields(const mail::TMailMessage& message, TListFields& fields) {
+  fields.subject = message.Subject();
+  for (const auto& sender : message.FromList()) {
+    fields.from = !sender.Name().empty() ? sender.Name() : sender.Address();
+    if (!fields.from.empty()) break;
+  }
+  fields.hasDate = UtcSecondsOfDate(message.Headers().GetValue(u"Date"), fields.date);
+  fields.readable = true;
+}
+
 }  // namespace
 
 TListFields ReadListFields(const std::filesystem::path& path) {
@@ -42,15 +53,24 @@ TListFields ReadListFields(const std::filesystem::path& path) {
     } else {
       message.LoadFromFile(path.native(), true);
     }
-    fields.subject = message.Subject();
-    for (const auto& sender : message.FromList()) {
-      fields.from = !sender.Name().empty() ? sender.Name() : sender.Address();
-      if (!fields.from.empty()) break;
-    }
-    fields.hasDate = UtcSecondsOfDate(message.Headers().GetValue(u"Date"), fields.date);
-    fields.readable = true;
+    TakeHeaderFields(message, fields);
   } catch (const std::exception&) {
     // The row keeps its file name and size; the views report the error when it is opened.
+  }
+  return fields;
+}
+
+TListFields ReadListFields(const TMessageRef& message) {
+  if (message.item.empty()) return ReadListFields(message.file);
+  TListFields fields;
+  try {
+    mail::TMailMemoryStream stream(ArchiveMessageBytes(message));
+    fields.size = stream.Size();
+    mail::TMailMessage parsed;
+    parsed.LoadFromStream(stream, true);
+    TakeHeaderFields(parsed, fields);
+  } catch (const std::exception&) {
+    // As for a file: the row keeps its name; the views report the error when it is opened.
   }
   return fields;
 }

@@ -108,6 +108,12 @@ std::u16string ReadEMLFileOriginal(const std::filesystem::path& path) {
   return MessageOriginalText(*LoadMessageFile(path));
 }
 
+std::u16string ReadEMLFileHTML(const TMessageRef& message) { return MessageHtmlText(*LoadMessage(message)); }
+
+std::u16string ReadEMLFileText(const TMessageRef& message) { return MessagePlainText(*LoadMessage(message)); }
+
+std::u16string ReadEMLFileOriginal(const TMessageRef& message) { return MessageOriginalText(*LoadMessage(message)); }
+
 TTextList ReadEMLFileParts(const std::filesystem::path& path) { return MessagePartTypes(*LoadMessageFile(path)); }
 
 TTextList MessageDiagnostics(const TMailMessage& message) {

@@ -40,6 +40,10 @@ TTextList MessagePartTypes(const mail::TMailMessage& message);
 std::u16string ReadEMLFileHTML(const std::filesystem::path& path);
 std::u16string ReadEMLFileText(const std::filesystem::path& path);
 std::u16string ReadEMLFileOriginal(const std::filesystem::path& path);
+// The same three for any message, also one inside an archive.
+std::u16string ReadEMLFileHTML(const TMessageRef& message);
+std::u16string ReadEMLFileText(const TMessageRef& message);
+std::u16string ReadEMLFileOriginal(const TMessageRef& message);
 // Appends the text of every text part of `message`, one entry for each part, in collection order.
 void CollectTextBodies(const mail::TMailMessage& message, TTextList& list);
 TTextList ReadEMLFileParts(const std::filesystem::path& path);

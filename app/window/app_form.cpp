@@ -131,8 +131,14 @@ void TAppForm::FormCreate() {
   if (!FDataFolder.endsWith(u'/')) FDataFolder += u'/';
 
   FLoader = std::make_unique<TListLoader>();
-  connect(FLoader.get(), &TListLoader::FilesFound, this,
-          [this](const QStringList& paths) { Guarded([this, paths] { AppendRows(paths); }); });
+  connect(FLoader.get(), &TListLoader::MessagesFound, this,
+          [this](const TMessageRefs& messages) { Guarded([this, &messages] { MessagesFound(messages); }); });
+  connect(FLoader.get(), &TListLoader::Progress, this, [this](const QString& text) { ScanProgress(text); });
+  connect(FLoader.get(), &TListLoader::ArchiveFailed, this, [this](const QString& text) { FArchiveFailures << text; });
+  FAppendTimer = new QTimer(this);
+  FAppendTimer->setSingleShot(true);
+  FAppendTimer->setInterval(0);
+  connect(FAppendTimer, &QTimer::timeout, this, [this] { Guarded([this] { AppendPendingRows(); }); });
   connect(FLoader.get(), &TListLoader::ScanFinished, this,
           [this](bool cancelled) { Guarded([this, cancelled] { ScanFinished(cancelled); }); });
   connect(FLoader.get(), &TListLoader::FieldsRead, this,
@@ -366,7 +372,7 @@ void TAppForm::CreateControls() {
   UpdateMessageCount();
 }
 
-bool TAppForm::Scanning() const { return FLoader->Scanning(); }
+bool TAppForm::Scanning() const { return FLoader->Scanning() || !FPendingRows.empty() || FScanEnded; }
 
 void TAppForm::CreateShortcuts() {
   // F10 opens the first menu, as on the other desktops' programs.

@@ -11,8 +11,12 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include "app/core/message_ref.h"
 
 class QAction;
 class QItemSelection;
@@ -76,6 +80,10 @@ class TAppForm : public QMainWindow {
   static constexpr int SortKeyRole = Qt::UserRole + 2;
   // The file cell's row number that the background reading reports its fields under.
   static constexpr int RowIdRole = Qt::UserRole + 3;
+  // The file cell's message: the file that holds it and where in the file it is (empty for a
+  // message file of its own; "12" or "Inbox/Projects#7" inside an archive).
+  static constexpr int RowFileRole = Qt::UserRole + 4;
+  static constexpr int RowItemRole = Qt::UserRole + 5;
   // The file list's columns.
   static constexpr int kFileColumn = 0;
   static constexpr int kSubjectColumn = 1;
@@ -96,19 +104,21 @@ class TAppForm : public QMainWindow {
   // Null when "settings.ini" could not be opened at start.
   core::TSettingsStore* Settings() const { return FSettings.get(); }
 
-  // Appends one row for `isim`, whatever it names. Its subject, sender and date follow from the
-  // background reading.
+  // Appends one row for `isim`, whatever it names; an mbox or PST file is indexed in the background
+  // and gives one row per message. Subject, sender and date follow from the background reading.
   void Ekle(const QString& isim);
   // Appends a row for every supported file in the folder tree `klasor`, in name order, as the
   // background scan finds them.
   void KlasorYukle(const QString& klasor);
-  // True while "Add Folder" scans.
+  // True while "Add Folder" scans or an archive is indexed, until their last rows are in the list.
   bool Scanning() const;
   // Empties the six message views; the file list stays.
   void Sifirla();
   // The first selected row in list order, or -1.
   int SelectedRow() const;
+  // The file of `row`'s message (the archive for a message inside one).
   QString RowPath(int row) const;
+  core::TMessageRef RowMessage(int row) const;
   // Selects `row` alone and makes it the current row; the views show it.
   void SelectOnlyRow(int row);
   // Called by the language chooser with the chosen language file; kept in "settings.ini".
@@ -124,9 +134,9 @@ class TAppForm : public QMainWindow {
   void GoBackToParentMessage();
   // The file of the message on screen: the selected row's, or an attached message opened from it.
   QString ShownMessagePath() const;
-  // The file the exports of the selected message use for `row`: the attached message on screen
-  // when one was opened from that row, else the row's file.
-  QString MessagePathOfRow(int row) const;
+  // The message the exports of the selected message use for `row`: the attached message on screen
+  // when one was opened from that row, else the row's message.
+  core::TMessageRef MessageOfRow(int row) const;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -174,7 +184,7 @@ class TAppForm : public QMainWindow {
   void ShowinExplorer1Click();
   void RemoveRows(const QList<int>& rowsDescending);
   void SetRowMark(int row, const char* mark);
-  QStringList RowPaths() const;
+  std::vector<core::TMessageRef> RowMessages() const;
   struct TRowItems {
     QTableWidgetItem* File;
     QTableWidgetItem* Subject;
@@ -182,7 +192,11 @@ class TAppForm : public QMainWindow {
     QTableWidgetItem* Date;
     QTableWidgetItem* Size;
   };
-  void AppendRows(const QStringList& paths);
+  void AppendRows(const std::vector<core::TMessageRef>& messages);
+  // Messages found in the background wait here and go into the list a slice per turn of the event
+  // loop, so a large archive never holds the window up while its rows go in.
+  void MessagesFound(const std::vector<core::TMessageRef>& messages);
+  void AppendPendingRows();
   void ShowRowSize(const TRowItems& items, std::int64_t size);
   void FieldsRead(const QList<TRowFields>& rows);
   void ScheduleSort();
@@ -193,6 +207,8 @@ class TAppForm : public QMainWindow {
   void QueueAdds(const QList<QPair<bool, QString>>& entries);
   void ProcessAddQueue();
   void ScanFinished(bool cancelled);
+  void FinishScan(bool cancelled);
+  void ScanProgress(const QString& text);
   void CancelScanClick();
   void ReportNoHandler(bool handled, const QString& what);
 
@@ -204,7 +220,7 @@ class TAppForm : public QMainWindow {
   void FillAttachments(const QStringList& captions);
   QWidget* CreateMessagePane(QWidget* parent);
   QWidget* CreatePreviewPage(QWidget* parent);
-  void ShowMessageFile(const QString& path);
+  void ShowMessage(const core::TMessageRef& message);
   void ClearMessageViews(const QString& reason);
   void ShowMessageTrail();
   void LoadRemoteContentClick();
@@ -225,8 +241,8 @@ class TAppForm : public QMainWindow {
 
   // Exports of the selected message.
   enum class TTextKind { Html, Text, Original };
-  // The message shown for the selected row (MessagePathOfRow); without a selection a beep and "".
-  QString SelectedMessagePath();
+  // The message shown for the selected row (MessageOfRow); without a selection a beep and no file.
+  core::TMessageRef SelectedMessage();
   void SaveTextOfSelected(TTextKind kind);
   void SaveHTML1Click();
   void SaveText1Click();
@@ -235,7 +251,7 @@ class TAppForm : public QMainWindow {
   void SaveAttachments1Click();
   void Save1Click();
   void SaveAll1Click();
-  void SaveAttachment(int attachIndex, const QString& saveFile, const QString& emlFile);
+  void SaveAttachment(int attachIndex, const QString& saveFile, const core::TMessageRef& message);
   void SaveAttachmentsToFolder(const QString& klasor);
   QString ChooseOneFolder();
 
@@ -319,9 +335,9 @@ class TAppForm : public QMainWindow {
   // Set while rows are removed: the selection changes that removal causes show nothing.
   bool FRemovingRows = false;
 
-  // The message on screen: the row's file first, then each attached message opened from it, with
-  // the captions of the trail.
-  QStringList FShownPaths;
+  // The message on screen: the row's message first, then each attached message opened from it,
+  // with the captions of the trail.
+  std::vector<core::TMessageRef> FShownMessages;
   QStringList FShownCaptions;
   std::unique_ptr<TMessageViews> FShownViews;
   // "Load remote content" was chosen for the message on screen.
@@ -331,7 +347,14 @@ class TAppForm : public QMainWindow {
   std::unique_ptr<TListLoader> FLoader;
   QHash<quint64, TRowItems> FRowItems;
   quint64 FLastRowId = 0;
+  // (scanned in the background: a folder or an archive, path).
   QList<QPair<bool, QString>> FAddQueue;
+  std::deque<core::TMessageRef> FPendingRows;
+  QTimer* FAppendTimer = nullptr;
+  // The background scan ended while rows were still waiting: it finishes once they are in.
+  bool FScanEnded = false;
+  // Archives that could not be read during the current adding, one line each, shown together.
+  QStringList FArchiveFailures;
   bool FSelectFirstAdded = false;
   int FSortColumn = -1;  // -1: rows in the order they were added
   Qt::SortOrder FSortOrder = Qt::AscendingOrder;

@@ -23,18 +23,18 @@ QString ExtensionOf(int kind) { return kind == 0 ? QStringLiteral(".html") : QSt
 
 }  // namespace
 
-QString TAppForm::SelectedMessagePath() {
+core::TMessageRef TAppForm::SelectedMessage() {
   const int row = SelectedRow();
   if (row < 0) {
     FDialogs.Beep();
     return {};
   }
-  return MessagePathOfRow(row);
+  return MessageOfRow(row);
 }
 
 void TAppForm::SaveTextOfSelected(TTextKind kind) {
-  const QString path = SelectedMessagePath();
-  if (path.isEmpty()) return;
+  const core::TMessageRef path = SelectedMessage();
+  if (path.file.empty()) return;
   // The text is read before the dialog: a file that cannot be read shows its error and no dialog.
   const QString text = kind == TTextKind::Html   ? ReadEMLFileHTML(path)
                        : kind == TTextKind::Text ? ReadEMLFileText(path)
@@ -58,7 +58,7 @@ void TAppForm::SaveAsEml1Click() {
     FDialogs.Beep();
     return;
   }
-  const QString path = RowPath(row);
+  const core::TMessageRef path = RowMessage(row);
   const QString target = FDialogs.ChooseSaveFile(this, ExportBaseName(path) + QStringLiteral(".eml"));
   if (target.isEmpty()) return;
   SaveAsEml(path, target);
@@ -98,10 +98,10 @@ void TAppForm::Save1Click() {
   // The list may still show a row that has since been deselected: then there is nothing to save.
   const int row = SelectedRow();
   if (row < 0) return;
-  SaveAttachment(position, target, MessagePathOfRow(row));
+  SaveAttachment(position, target, MessageOfRow(row));
 }
 
-void TAppForm::SaveAttachment(int attachIndex, const QString& saveFile, const QString& emlFile) {
+void TAppForm::SaveAttachment(int attachIndex, const QString& saveFile, const core::TMessageRef& emlFile) {
   AttachmentsList->clear();
   QStringList listed;
   try {
@@ -115,13 +115,13 @@ void TAppForm::SaveAttachment(int attachIndex, const QString& saveFile, const QS
 
 void TAppForm::SaveAttachmentsToFolder(const QString& klasor) {
   const int row = SelectedRow();
-  if (row >= 0) ostrel::app::SaveAttachmentsToFolder(klasor, MessagePathOfRow(row));
+  if (row >= 0) ostrel::app::SaveAttachmentsToFolder(klasor, MessageOfRow(row));
 }
 
 void TAppForm::SaveAllOfKind(TBatchExportKind kind) {
   const QString folder = ChooseOneFolder();
   if (folder.isEmpty()) return;
-  const QStringList paths = RowPaths();
+  const std::vector<core::TMessageRef> paths = RowMessages();
 
   // The progress dialog shows itself once the export takes more than a second.
   std::atomic<int> done{0};
@@ -186,7 +186,7 @@ void TAppForm::MenuItem4Click() {
 }
 
 void TAppForm::SaveAllAttachmentsToFolder(const QString& klasor) {
-  const int written = SaveAllAttachments(klasor, RowPaths(), [this](int row) {
+  const int written = SaveAllAttachments(klasor, RowMessages(), [this](int row) {
     // Showing the row refills the views; a file that cannot be read shows its error right there.
     SelectOnlyRow(row);
     QCoreApplication::processEvents();

@@ -4,6 +4,10 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QLabel>
 #include <QLocale>
 #include <QListWidget>
@@ -15,7 +19,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/core/archive_messages.h"
 #include "app/core/file_scan.h"
+#include "app/window/core_bridge.h"
 #include "app/window/file_list_columns.h"
 #include "app/window/list_loader.h"
 #include "ui/app_dialogs.h"
@@ -55,29 +61,35 @@ QString OneLine(const std::u16string& text) { return ToQString(text).simplified(
 
 }  // namespace
 
-void TAppForm::Ekle(const QString& isim) { AppendRows({isim}); }
+// A message file is a row at once unless an earlier folder or archive is still being added, which
+// it then follows; an archive is indexed in the background.
+void TAppForm::Ekle(const QString& isim) { QueueAdds({{false, isim}}); }
 
-void TAppForm::AppendRows(const QStringList& paths) {
-  if (paths.isEmpty()) return;
+void TAppForm::AppendRows(const std::vector<core::TMessageRef>& messages) {
+  if (messages.empty()) return;
   int row = ListView1->rowCount();
   const int firstNew = row;
-  ListView1->setRowCount(row + int(paths.size()));
-  for (const QString& path : paths) {
+  ListView1->setRowCount(row + int(messages.size()));
+  for (const core::TMessageRef& message : messages) {
     const quint64 id = ++FLastRowId;
-    auto* file = new TListItem(path);
-    file->setToolTip(path);
+    const QString caption = MessageCaption(message);
+    auto* file = new TListItem(caption);
+    file->setToolTip(caption);
     file->setData(RowIdRole, id);
+    file->setData(RowFileRole, QString::fromStdString(message.file.string()));
+    if (!message.item.empty()) file->setData(RowItemRole, QString::fromStdString(message.item));
     ListView1->setItem(row, kFileColumn, file);
     SetRowMark(row, "mail-open");
     TRowItems items{file, new TListItem, new TListItem, new TListItem, new TListItem};
     items.Date->setData(SortKeyRole, std::numeric_limits<qlonglong>::min());
-    ShowRowSize(items, core::FileSizeOf(path.toStdString()));
+    // A message file's size is known at once; a message inside an archive's comes with its fields.
+    if (message.item.empty()) ShowRowSize(items, core::FileSizeOf(message.file));
     ListView1->setItem(row, kSubjectColumn, items.Subject);
     ListView1->setItem(row, kFromColumn, items.From);
     ListView1->setItem(row, kDateColumn, items.Date);
     ListView1->setItem(row, kSizeColumn, items.Size);
     FRowItems.insert(id, items);
-    FLoader->ReadFields(id, path);
+    FLoader->ReadFields(id, message);
     ++row;
   }
   if (FSelectFirstAdded) {
@@ -86,6 +98,30 @@ void TAppForm::AppendRows(const QStringList& paths) {
   }
   UpdateMessageCount();
   ScheduleSort();
+}
+
+void TAppForm::MessagesFound(const std::vector<core::TMessageRef>& messages) {
+  FPendingRows.insert(FPendingRows.end(), messages.begin(), messages.end());
+  if (!FAppendTimer->isActive()) FAppendTimer->start();
+}
+
+void TAppForm::AppendPendingRows() {
+  // Slices of rows until the turn's time is used up; the rest waits for the next turn.
+  constexpr std::size_t kSlice = 250;
+  constexpr qint64 kTurnMs = 20;
+  QElapsedTimer turn;
+  turn.start();
+  while (!FPendingRows.empty() && turn.elapsed() < kTurnMs) {
+    const auto end = FPendingRows.begin() + std::ptrdiff_t(std::min(kSlice, FPendingRows.size()));
+    AppendRows(std::vector<core::TMessageRef>(FPendingRows.begin(), end));
+    FPendingRows.erase(FPendingRows.begin(), end);
+  }
+  if (!FPendingRows.empty()) {
+    FAppendTimer->start();
+  } else if (FScanEnded) {
+    FScanEnded = false;
+    FinishScan(false);
+  }
 }
 
 void TAppForm::ShowRowSize(const TRowItems& items, std::int64_t size) {
@@ -141,47 +177,82 @@ void TAppForm::UpdateMessageCount() {
 void TAppForm::KlasorYukle(const QString& klasor) { QueueAdds({{true, klasor}}); }
 
 void TAppForm::QueueAdds(const QList<QPair<bool, QString>>& entries) {
-  FAddQueue.append(entries);
-  if (!FLoader->Scanning()) ProcessAddQueue();
+  for (const auto& [isFolder, path] : entries) {
+    // An archive is indexed in the background, like a folder is scanned.
+    const bool inBackground = isFolder || core::ArchiveKindOf(path.toStdString()) != core::TArchiveKind::None;
+    FAddQueue.append({inBackground, path});
+  }
+  if (!Scanning()) ProcessAddQueue();
 }
 
-// Files are added at once; a folder is scanned in the background and the entries after it wait for
-// the scan, so the rows keep the order the entries were given in.
+// Message files are added at once; a folder is scanned and an archive indexed in the background,
+// and the entries after it wait for that, so the rows keep the order the entries were given in.
 void TAppForm::ProcessAddQueue() {
-  QStringList files;
+  std::vector<core::TMessageRef> files;
   while (!FAddQueue.isEmpty()) {
-    const auto [isFolder, path] = FAddQueue.takeFirst();
-    if (!isFolder) {
-      files << path;
+    const auto [inBackground, path] = FAddQueue.takeFirst();
+    if (!inBackground) {
+      files.push_back(MessageOfFile(path));
       continue;
     }
     AppendRows(files);
     files.clear();
-    FLastFolder = path;
+    if (QFileInfo(path).isDir()) FLastFolder = path;
     SetStatusText(QStringLiteral("Loading Files..."));
     CancelScan->show();
-    FLoader->ScanFolders({path});
+    FLoader->Scan({path});
     return;
   }
   AppendRows(files);
+  // Everything given is in the list: the archives that could not be read are reported together.
+  if (!FArchiveFailures.isEmpty()) {
+    const QString text = FArchiveFailures.join(u'\n');
+    FArchiveFailures.clear();
+    FDialogs.ShowError(this, QGuiApplication::applicationDisplayName(), text);
+  }
 }
 
 void TAppForm::ScanFinished(bool cancelled) {
+  if (!cancelled && !FPendingRows.empty()) {
+    // The last rows are still going in; the scan ends with them.
+    FScanEnded = true;
+    return;
+  }
+  FinishScan(cancelled);
+}
+
+void TAppForm::FinishScan(bool cancelled) {
+  FScanEnded = false;
   CancelScan->hide();
   SetStatusText(cancelled ? QStringLiteral("Adding files cancelled.") : QString());
   if (cancelled) {
+    FPendingRows.clear();
+    FAppendTimer->stop();
     FAddQueue.clear();
+    FArchiveFailures.clear();
     return;
   }
   ProcessAddQueue();
 }
 
-void TAppForm::CancelScanClick() { FLoader->CancelScan(); }
+void TAppForm::ScanProgress(const QString& text) { SetStatusText(text.isEmpty() ? QStringLiteral("Loading Files...") : text); }
+
+void TAppForm::CancelScanClick() {
+  if (FLoader->Scanning()) {
+    FLoader->CancelScan();  // ScanFinished(true) follows at once
+  } else if (Scanning()) {
+    FinishScan(true);
+  }
+}
 
 void TAppForm::SetRowMark(int row, const char* mark) {
   QTableWidgetItem* item = ListView1->item(row, 0);
   if (item == nullptr) return;
-  item->setIcon(QIcon(QStringLiteral(":/ostrel/icons/%1.png").arg(QLatin1String(mark))));
+  // The two marks' icons are made once and shared by every row (kept to the end of the process, so
+  // they never outlive the application object's pixmap cache in a destructor).
+  static const QIcon* const kOpen = new QIcon(QStringLiteral(":/ostrel/icons/mail-open.png"));
+  static const QIcon* const kTick = new QIcon(QStringLiteral(":/ostrel/icons/tick.png"));
+  item->setIcon(qstrcmp(mark, "tick") == 0 ? *kTick : *kOpen);
   item->setData(RowMarkRole, QString::fromLatin1(mark));
 }
 
@@ -200,14 +271,21 @@ void TAppForm::SelectOnlyRow(int row) {
 }
 
 QString TAppForm::RowPath(int row) const {
-  const QTableWidgetItem* item = ListView1->item(row, 0);
-  return item != nullptr ? item->text() : QString();
+  const QTableWidgetItem* item = ListView1->item(row, kFileColumn);
+  return item != nullptr ? item->data(RowFileRole).toString() : QString();
 }
 
-QStringList TAppForm::RowPaths() const {
-  QStringList paths;
-  for (int row = 0; row < ListView1->rowCount(); ++row) paths << RowPath(row);
-  return paths;
+core::TMessageRef TAppForm::RowMessage(int row) const {
+  const QTableWidgetItem* item = ListView1->item(row, kFileColumn);
+  if (item == nullptr) return {};
+  return core::TMessageRef{item->data(RowFileRole).toString().toStdString(), item->data(RowItemRole).toString().toStdString()};
+}
+
+std::vector<core::TMessageRef> TAppForm::RowMessages() const {
+  std::vector<core::TMessageRef> messages;
+  messages.reserve(std::size_t(ListView1->rowCount()));
+  for (int row = 0; row < ListView1->rowCount(); ++row) messages.push_back(RowMessage(row));
+  return messages;
 }
 
 void TAppForm::Button1Click() {
@@ -251,6 +329,7 @@ void TAppForm::Clear1Click() {
   FLoader->CancelScan();
   FLoader->ForgetPendingFields();
   FAddQueue.clear();
+  FPendingRows.clear();
   FRemovingRows = true;
   ListView1->setRowCount(0);
   FRowItems.clear();

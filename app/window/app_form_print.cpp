@@ -46,8 +46,8 @@ void TAppForm::CreatePrintActions() {
 }
 
 void TAppForm::Print1Click() {
-  const QString path = SelectedMessagePath();
-  if (path.isEmpty()) return;
+  const core::TMessageRef path = SelectedMessage();
+  if (path.file.empty()) return;
   // The document is read before the dialog: a file that cannot be read shows its error and no dialog.
   core::TPrintDocument document = ReadPrintDocument(path);
   QPrinter printer(QPrinter::HighResolution);
@@ -57,7 +57,7 @@ void TAppForm::Print1Click() {
 
   pdf::TPrintPage page;
   if (!page.Load(std::move(document)))
-    throw std::runtime_error("Cannot print " + path.toStdString() + ": the message could not be laid out");
+    throw std::runtime_error("Cannot print " + core::MessageDisplayName(path) + ": the message could not be laid out");
   QWebEngineView view;
   view.setPage(page.Page());
   QEventLoop loop;
@@ -69,12 +69,12 @@ void TAppForm::Print1Click() {
   view.print(&printer);
   loop.exec();
   view.setPage(nullptr);
-  if (!printed) throw std::runtime_error("Cannot print " + path.toStdString() + ": the printer refused the document");
+  if (!printed) throw std::runtime_error("Cannot print " + core::MessageDisplayName(path) + ": the printer refused the document");
 }
 
 void TAppForm::SaveAsPdf1Click() {
-  const QString path = SelectedMessagePath();
-  if (path.isEmpty()) return;
+  const core::TMessageRef path = SelectedMessage();
+  if (path.file.empty()) return;
   const QString target = FDialogs.ChooseSaveFile(this, ExportBaseName(path) + QStringLiteral(".pdf"));
   if (target.isEmpty()) return;
   SaveMessagePdf(path, target);

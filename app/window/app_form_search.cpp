@@ -24,8 +24,8 @@ const QColor kHitColor(255, 236, 150);
 void TAppForm::SearchBox1InvokeSearch() {
   ClearSearchMarks();
   int firstHit = -1;
-  const int hitCount = SearchFiles(
-      SearchBox1->text(), RowPaths(),
+  const int hitCount = SearchMessages(
+      SearchBox1->text(), RowMessages(),
       [this, &firstHit](int row, bool matched) {
         SetRowMark(row, matched ? "tick" : "mail-open");
         if (!matched) return;

@@ -42,6 +42,12 @@ void ShowPlainText(QPlainTextEdit* view, const QString& text) {
 
 QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
+// The trail's caption of a row's message: "archive.mbox › 12", without the archive's folder.
+QString TrailCaption(const core::TMessageRef& message) {
+  const QString file = QString::fromStdString(message.file.string());
+  return FileNameOf(file) + MessageCaption(message).mid(file.size());
+}
+
 }  // namespace
 
 QWidget* TAppForm::CreateMessagePane(QWidget* parent) {
@@ -126,19 +132,19 @@ void TAppForm::FileListSelectionChanged(const QItemSelection& selected, const QI
 }
 
 void TAppForm::ListView1SelectItem(int row) {
-  const QString path = RowPath(row);
-  FShownPaths = QStringList{path};
-  FShownCaptions = QStringList{FileNameOf(path)};
-  ShowMessageFile(path);
+  const core::TMessageRef message = RowMessage(row);
+  FShownMessages = {message};
+  FShownCaptions = QStringList{TrailCaption(message)};
+  ShowMessage(message);
 }
 
 // One load fills every view. When it fails, every view is emptied and the header pane says why
 // (the error box shows the same), so nothing of the previous message stays next to this row.
-void TAppForm::ShowMessageFile(const QString& path) {
+void TAppForm::ShowMessage(const core::TMessageRef& message) {
   FRemoteAllowed = false;
   ShowMessageTrail();
   try {
-    FShownViews = std::make_unique<TMessageViews>(ReadMessageViews(path));
+    FShownViews = std::make_unique<TMessageViews>(ReadMessageViews(message));
   } catch (const std::exception& error) {
     ClearMessageViews(QStringLiteral("This message cannot be shown: %1").arg(QString::fromUtf8(error.what())));
     throw;
@@ -165,7 +171,7 @@ void TAppForm::ClearMessageViews(const QString& reason) {
   FShownViews.reset();
   if (reason.isEmpty()) {
     // Nothing on screen any more: the trail goes too.
-    FShownPaths.clear();
+    FShownMessages.clear();
     FShownCaptions.clear();
     ShowMessageTrail();
   }
@@ -180,7 +186,7 @@ void TAppForm::ClearMessageViews(const QString& reason) {
 }
 
 void TAppForm::ShowMessageTrail() {
-  MessageTrail->setVisible(FShownPaths.size() > 1);
+  MessageTrail->setVisible(FShownMessages.size() > 1);
   MessageTrailLabel->setText(FShownCaptions.join(QStringLiteral(" \u203A ")));
 }
 
@@ -239,11 +245,13 @@ void TAppForm::LoadRemoteContentClick() {
   ShowBrowserPreview();
 }
 
-QString TAppForm::ShownMessagePath() const { return FShownPaths.isEmpty() ? QString() : FShownPaths.constLast(); }
+QString TAppForm::ShownMessagePath() const {
+  return FShownMessages.empty() ? QString() : QString::fromStdString(FShownMessages.back().file.string());
+}
 
-QString TAppForm::MessagePathOfRow(int row) const {
-  const QString path = RowPath(row);
-  return FShownPaths.size() > 1 && FShownPaths.constFirst() == path ? FShownPaths.constLast() : path;
+core::TMessageRef TAppForm::MessageOfRow(int row) const {
+  const core::TMessageRef message = RowMessage(row);
+  return FShownMessages.size() > 1 && FShownMessages.front() == message ? FShownMessages.back() : message;
 }
 
 QString TAppForm::PrivateTempFolder() {
@@ -252,25 +260,25 @@ QString TAppForm::PrivateTempFolder() {
 }
 
 void TAppForm::OpenAttachedMessage(const QString& messageFile, const QString& caption) {
-  FShownPaths.append(messageFile);
+  FShownMessages.push_back(MessageOfFile(messageFile));
   FShownCaptions.append(caption);
-  ShowMessageFile(messageFile);
+  ShowMessage(FShownMessages.back());
 }
 
 void TAppForm::OpenAttachmentAsMessage(int index) {
   if (!FShownViews || index < 0 || index >= FShownViews->Chips.size()) return;
   const QString caption = FShownViews->Chips[index].Caption;
   // Each opened message gets a folder of its own, so names never collide along the trail.
-  const QString folder = PrivateTempFolder() + QStringLiteral("/%1").arg(FShownPaths.size());
+  const QString folder = PrivateTempFolder() + QStringLiteral("/%1").arg(FShownMessages.size());
   QDir().mkpath(folder);
-  OpenAttachedMessage(SaveAttachmentIntoFolder(ShownMessagePath(), index, folder), caption);
+  OpenAttachedMessage(SaveAttachmentIntoFolder(FShownMessages.back(), index, folder), caption);
 }
 
 void TAppForm::GoBackToParentMessage() {
-  if (FShownPaths.size() < 2) return;
-  FShownPaths.removeLast();
+  if (FShownMessages.size() < 2) return;
+  FShownMessages.pop_back();
   FShownCaptions.removeLast();
-  ShowMessageFile(FShownPaths.constLast());
+  ShowMessage(FShownMessages.back());
 }
 
 void TAppForm::AttachmentActivated(int index) {
@@ -279,16 +287,16 @@ void TAppForm::AttachmentActivated(int index) {
     OpenAttachmentAsMessage(index);
     return;
   }
-  const QString folder = PrivateTempFolder() + QStringLiteral("/%1").arg(FShownPaths.size());
+  const QString folder = PrivateTempFolder() + QStringLiteral("/%1").arg(FShownMessages.size());
   QDir().mkpath(folder);
-  FShell.OpenUrl(QUrl::fromLocalFile(SaveAttachmentIntoFolder(ShownMessagePath(), index, folder)));
+  FShell.OpenUrl(QUrl::fromLocalFile(SaveAttachmentIntoFolder(FShownMessages.back(), index, folder)));
 }
 
 void TAppForm::AttachmentSaveAs(int index) {
   if (!FShownViews || index < 0 || index >= FShownViews->Chips.size()) return;
   const QString target = FDialogs.ChooseSaveFile(this, FShownViews->Chips[index].Caption);
   if (target.isEmpty()) return;
-  SaveAttachment(index, target, ShownMessagePath());
+  SaveAttachment(index, target, FShownMessages.back());
 }
 
 void TAppForm::AttachmentsListDoubleClicked() {

@@ -13,8 +13,8 @@
 #include "app/core/header_fields.h"
 #include "app/core/plain_text_html.h"
 #include "app/core/remote_references.h"
-#include "app/core/base_name.h"
 #include "app/core/converted_message.h"
+#include "app/core/message_ref.h"
 #include "app/core/exports.h"
 #include "app/core/file_failure.h"
 #include "app/core/message_texts.h"
@@ -46,17 +46,16 @@ QStringList ToStringList(const std::vector<std::u16string>& list) {
   return result;
 }
 
-std::vector<fs::path> ToPaths(const QStringList& paths) {
-  std::vector<fs::path> result;
-  result.reserve(std::size_t(paths.size()));
-  for (const QString& path : paths) result.push_back(ToPath(path));
-  return result;
-}
-
 }  // namespace
 
-TMessageViews ReadMessageViews(const QString& path) {
-  const auto message = core::LoadMessageFile(ToPath(path));
+core::TMessageRef MessageOfFile(const QString& path) { return core::TMessageRef{ToPath(path), {}}; }
+
+QString MessageCaption(const core::TMessageRef& message) {
+  return QString::fromStdString(core::MessageDisplayName(message));
+}
+
+TMessageViews ReadMessageViews(const core::TMessageRef& ref) {
+  const auto message = core::LoadMessage(ref);
   const core::TMessageViews views = core::MessageViews(*message);
   TMessageViews result{ToStringList(views.attachments), ToStringList(views.parts), ToQString(views.text),
                        ToQString(views.original), ToQString(views.html), {}, {}, {}, {}};
@@ -108,25 +107,26 @@ QString RemoteContentCaption(const TRemoteCount& count) {
       .arg(count.Hosts == 1 ? QStringLiteral("host") : QStringLiteral("hosts"));
 }
 
-QString SaveAttachmentIntoFolder(const QString& emlFile, int attachIndex, const QString& folder) {
-  const auto message = core::LoadMessageFile(ToPath(emlFile));
+QString SaveAttachmentIntoFolder(const core::TMessageRef& ref, int attachIndex, const QString& folder) {
+  const auto message = core::LoadMessage(ref);
   const auto named = core::NamedAttachments(*message);
   if (attachIndex < 0 || std::size_t(attachIndex) >= named.size())
-    throw std::runtime_error("The attachment is no longer in " + emlFile.toStdString() + ".");
+    throw std::runtime_error("The attachment is no longer in " + core::MessageDisplayName(ref) + ".");
   const QString name = ToQString(core::SafeAttachmentFileName(named[std::size_t(attachIndex)].caption));
   const QString target = NextFreeFileName(folder + u'/' + name);
-  core::SaveAttachmentReplacing(*named[std::size_t(attachIndex)].attachment, ToPath(target), ToPath(emlFile));
+  core::SaveAttachmentReplacing(*named[std::size_t(attachIndex)].attachment, ToPath(target), ref.file);
   return target;
 }
 
-QString ReadEMLFileHTML(const QString& path) { return ToQString(core::ReadEMLFileHTML(ToPath(path))); }
-QString ReadEMLFileText(const QString& path) { return ToQString(core::ReadEMLFileText(ToPath(path))); }
-QString ReadEMLFileOriginal(const QString& path) { return ToQString(core::ReadEMLFileOriginal(ToPath(path))); }
+QString ReadEMLFileHTML(const core::TMessageRef& message) { return ToQString(core::ReadEMLFileHTML(message)); }
+QString ReadEMLFileText(const core::TMessageRef& message) { return ToQString(core::ReadEMLFileText(message)); }
+QString ReadEMLFileOriginal(const core::TMessageRef& message) { return ToQString(core::ReadEMLFileOriginal(message)); }
 
-void ReadEMLFileAttachments(const QString& path, int pendingIndex, const QString& pendingFile, QStringList& listed) {
+void ReadEMLFileAttachments(const core::TMessageRef& message, int pendingIndex, const QString& pendingFile,
+                            QStringList& listed) {
   std::vector<std::u16string> list;
   try {
-    core::ReadEMLFileAttachments(ToPath(path), list, pendingIndex, ToPath(pendingFile));
+    core::ReadEMLFileAttachments(message, list, pendingIndex, ToPath(pendingFile));
   } catch (...) {
     listed = ToStringList(list);
     throw;
@@ -140,60 +140,51 @@ void WriteHtmlSourceFile(const QString& path, const QString& text) {
   core::WriteHtmlSourceFile(ToPath(path), ToText(text));
 }
 
-QString ExportBaseName(const QString& path) { return FromPath(core::BaseName(ToPath(path))); }
+QString ExportBaseName(const core::TMessageRef& message) { return FromPath(core::MessageBaseName(message)); }
 
 QString SafeAttachmentName(const QString& caption) { return ToQString(core::SafeAttachmentFileName(ToText(caption))); }
 
 QString NextFreeFileName(const QString& path) { return FromPath(core::NextFreeFileName(ToPath(path))); }
 
-void SaveAttachmentsToFolder(const QString& folder, const QString& emlFile) {
-  core::SaveAttachmentsToFolder(ToPath(folder), ToPath(emlFile));
+void SaveAttachmentsToFolder(const QString& folder, const core::TMessageRef& message) {
+  core::SaveAttachmentsToFolder(ToPath(folder), message);
 }
 
-void SaveAsEml(const QString& path, const QString& target) { core::SaveInternetMessage(ToPath(path), ToPath(target)); }
-
-core::TPrintDocument ReadPrintDocument(const QString& path) {
-  return core::MessagePrintDocument(*core::LoadMessageFile(ToPath(path)), core::kPrintResourcePrefix);
+void SaveAsEml(const core::TMessageRef& message, const QString& target) {
+  core::SaveInternetMessage(message, ToPath(target));
 }
 
-void SaveMessagePdf(const QString& path, const QString& target) {
-  core::SaveMessagePdf(ToPath(path), ToPath(target), [](const core::TPrintDocument& document) {
+core::TPrintDocument ReadPrintDocument(const core::TMessageRef& message) {
+  return core::MessagePrintDocument(*core::LoadMessage(message), core::kPrintResourcePrefix);
+}
+
+void SaveMessagePdf(const core::TMessageRef& message, const QString& target) {
+  core::SaveMessagePdf(message, ToPath(target), [](const core::TPrintDocument& document) {
     return pdf::RenderPdf(document);
   });
 }
 
-TBatchOutcome SaveAllTexts(TBatchExportKind kind, const QString& folder, const QStringList& paths,
+TBatchOutcome SaveAllTexts(TBatchExportKind kind, const QString& folder, const std::vector<core::TMessageRef>& messages,
                            const std::function<void(int)>& onMessage, const std::function<bool()>& stopRequested) {
-  const std::vector<fs::path> files = ToPaths(paths);
   core::TExportOptions options;
   if (onMessage) options.onMessage = [&onMessage](std::size_t index, const fs::path&) { onMessage(int(index)); };
   // As many workers as the process has cores. The files, their names and where a failure ends the
   // run are those of one job (core/exports.h).
   options.workers.jobs = 0;
   options.workers.stopRequested = stopRequested;
-  core::TExportResult result;
-  switch (kind) {
-    case TBatchExportKind::Html:
-      result = core::SaveAllHtml(files, ToPath(folder), options);
-      break;
-    case TBatchExportKind::Text:
-      result = core::SaveAllText(files, ToPath(folder), options);
-      break;
-    case TBatchExportKind::Original:
-      result = core::SaveAllOriginal(files, ToPath(folder), options);
-      break;
-    case TBatchExportKind::Eml:
-      result = core::ExportMessages(files, ToPath(folder), core::ekEml, options);
-      break;
-    case TBatchExportKind::Pdf:
-      options.renderPdf = [](const core::TPrintDocument& document) { return pdf::RenderPdf(document); };
-      result = core::ExportMessages(files, ToPath(folder), core::ekPdf, options);
-      break;
-  }
+  const unsigned kinds = kind == TBatchExportKind::Html       ? core::ekHtml
+                         : kind == TBatchExportKind::Text     ? core::ekText
+                         : kind == TBatchExportKind::Original ? core::ekOriginal
+                         : kind == TBatchExportKind::Eml      ? core::ekEml
+                                                              : core::ekPdf;
+  if (kind == TBatchExportKind::Pdf)
+    options.renderPdf = [](const core::TPrintDocument& document) { return pdf::RenderPdf(document); };
+  const core::TExportResult result = core::ExportMessages(messages, ToPath(folder), kinds, options);
   return {int(result.written.size()), int(result.done), result.stopped};
 }
 
-int SaveAllAttachments(const QString& folder, const QStringList& paths, const std::function<void(int)>& showRow) {
+int SaveAllAttachments(const QString& folder, const std::vector<core::TMessageRef>& messages,
+                       const std::function<void(int)>& showRow) {
   core::TExportOptions options;
   options.onMessage = [&showRow](std::size_t index, const fs::path&) { showRow(int(index)); };
   core::TFileFailure stop;
@@ -204,13 +195,13 @@ int SaveAllAttachments(const QString& folder, const QStringList& paths, const st
     stop = failure;
     return false;
   };
-  const core::TExportResult result = core::SaveAllAttachmentsToFolder(ToPaths(paths), ToPath(folder), options);
+  const core::TExportResult result = core::ExportMessages(messages, ToPath(folder), core::ekAttachments, options);
   if (!result.completed) throw core::EFileFailure(stop);
   return int(result.written.size());
 }
 
-int SearchFiles(const QString& searchText, const QStringList& paths, const std::function<void(int, bool)>& markRow,
-                bool matchCase) {
+int SearchMessages(const QString& searchText, const std::vector<core::TMessageRef>& messages,
+                   const std::function<void(int, bool)>& markRow, bool matchCase) {
   core::TSearchOptions options;
   options.matchCase = matchCase;
   core::TFileFailure stop;
@@ -218,7 +209,7 @@ int SearchFiles(const QString& searchText, const QStringList& paths, const std::
     stop = failure;
     return false;
   };
-  const core::TSearchResult result = core::SearchFiles(ToPaths(paths), ToText(searchText), options);
+  const core::TSearchResult result = core::SearchMessages(messages, ToText(searchText), options);
   // The rows before a file that could not be read carry their new marks; the rows after it keep theirs.
   std::size_t nextHit = 0;
   for (std::size_t row = 0; row < result.done; ++row) {

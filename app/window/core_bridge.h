@@ -1,7 +1,8 @@
 #pragma once
 // The window's one road to the toolkit-free core: message texts, lists, exports and search, with
 // Qt strings at the edge. Nothing here produces a text itself; each function converts its arguments,
-// calls the core and converts the result. Errors of the core pass through unchanged.
+// calls the core and converts the result. Errors of the core pass through unchanged. A message is a
+// core::TMessageRef: a file of its own, or a message inside an archive.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/core/inline_parts.h"
+#include "app/core/message_ref.h"
 
 #include "app/core/print_document.h"
 
@@ -47,7 +49,11 @@ struct TMessageViews {
   QStringList Diagnostics;                     // what the reader tolerated in the file, one line each
 };
 
-TMessageViews ReadMessageViews(const QString& path);
+TMessageViews ReadMessageViews(const core::TMessageRef& message);
+// A message file of its own (an attached message opened from another).
+core::TMessageRef MessageOfFile(const QString& path);
+// "/mail/archive.mbox › 12" for a message inside an archive, else the file.
+QString MessageCaption(const core::TMessageRef& message);
 
 // The first `shown` entries joined with ", " and " and N more" for the rest (core/header_fields.h).
 QString FoldedAddressLine(const QStringList& entries, int shown);
@@ -67,41 +73,43 @@ TRemoteCount CountRemoteReferences(const QString& html);
 // "Remote content blocked: 3 items from 2 hosts."
 QString RemoteContentCaption(const TRemoteCount& count);
 
-// Writes named attachment `attachIndex` of `emlFile` into `folder` under its safe name (a free
+// Writes named attachment `attachIndex` of `message` into `folder` under its safe name (a free
 // variant when taken) and gives the new file's path.
-QString SaveAttachmentIntoFolder(const QString& emlFile, int attachIndex, const QString& folder);
+QString SaveAttachmentIntoFolder(const core::TMessageRef& message, int attachIndex, const QString& folder);
 
-QString ReadEMLFileHTML(const QString& path);
-QString ReadEMLFileText(const QString& path);
-QString ReadEMLFileOriginal(const QString& path);
+QString ReadEMLFileHTML(const core::TMessageRef& message);
+QString ReadEMLFileText(const core::TMessageRef& message);
+QString ReadEMLFileOriginal(const core::TMessageRef& message);
 
-// The named attachments of `path`. When `pendingIndex` is a list position, that attachment is
+// The named attachments of `message`. When `pendingIndex` is a list position, that attachment is
 // written to `pendingFile` as its entry is added (an error then leaves the list at that entry;
 // `listed` receives the entries added so far either way).
-void ReadEMLFileAttachments(const QString& path, int pendingIndex, const QString& pendingFile, QStringList& listed);
+void ReadEMLFileAttachments(const core::TMessageRef& message, int pendingIndex, const QString& pendingFile,
+                            QStringList& listed);
 
 // A text file as the exports write it: lines with CR LF, UTF-8 without byte-order mark.
 void WriteExportTextFile(const QString& path, const QString& text);
 // "temp.html": the same lines with a byte-order mark.
 void WriteHtmlSourceFile(const QString& path, const QString& text);
 
-// The message file's name without folder and extension.
-QString ExportBaseName(const QString& path);
+// The name of the message's exports without extension: the file's name without folder and
+// extension, "archive 12" for message 12 of archive.mbox.
+QString ExportBaseName(const core::TMessageRef& message);
 // The name the save dialog proposes for an attachment caption, made safe as the folder export makes it.
 QString SafeAttachmentName(const QString& caption);
 // The first free variant "name (2).ext", "name (3).ext", ... of `path`.
 QString NextFreeFileName(const QString& path);
-// Saves every named attachment of `emlFile` under a free, safe name in `folder`.
-void SaveAttachmentsToFolder(const QString& folder, const QString& emlFile);
+// Saves every named attachment of `message` under a free, safe name in `folder`.
+void SaveAttachmentsToFolder(const QString& folder, const core::TMessageRef& message);
 
-// Writes the message file as an Internet message (an Outlook item converted) to `target`.
-void SaveAsEml(const QString& path, const QString& target);
+// Writes the message as an Internet message (an Outlook item converted) to `target`.
+void SaveAsEml(const core::TMessageRef& message, const QString& target);
 
-// What "Print..." prints of the message in `path` (the core's print document).
-core::TPrintDocument ReadPrintDocument(const QString& path);
-// The message in `path` rendered as printed (header block above its text) into the PDF file
+// What "Print..." prints of `message` (the core's print document).
+core::TPrintDocument ReadPrintDocument(const core::TMessageRef& message);
+// `message` rendered as printed (header block above its text) into the PDF file
 // `target`, replaced when it exists.
-void SaveMessagePdf(const QString& path, const QString& target);
+void SaveMessagePdf(const core::TMessageRef& message, const QString& target);
 
 enum class TBatchExportKind { Html, Text, Original, Eml, Pdf };
 struct TBatchOutcome {
@@ -109,27 +117,28 @@ struct TBatchOutcome {
   int Done = 0;          // the first Done rows were exported
   bool Stopped = false;  // stopRequested ended the run early
 };
-// Exports every path into `folder` in list order, reading messages on every core; stops with the
+// Exports every message into `folder` in list order, reading messages on every core; stops with the
 // error of the first failing file, leaving nothing of the rows after it. `onMessage(row)` runs on
 // the calling thread in list order as each message is done; `stopRequested` is polled from any
 // thread and ends the run early when it gives true. Pdf runs the web engine, on the calling thread only:
 // call it on the window's thread.
-TBatchOutcome SaveAllTexts(TBatchExportKind kind, const QString& folder, const QStringList& paths,
+TBatchOutcome SaveAllTexts(TBatchExportKind kind, const QString& folder, const std::vector<core::TMessageRef>& messages,
                            const std::function<void(int)>& onMessage = {},
                            const std::function<bool()>& stopRequested = {});
 
-// Saves the attachments of every path in order into `folder`. Before each message `showRow(row)`
+// Saves the attachments of every message in order into `folder`. Before each message `showRow(row)`
 // runs (the window selects and shows the row there, reporting a file it cannot read); such a file
 // is passed over. A file that cannot be written ends the run with its error. Gives the number of
 // files written.
-int SaveAllAttachments(const QString& folder, const QStringList& paths, const std::function<void(int)>& showRow);
+int SaveAllAttachments(const QString& folder, const std::vector<core::TMessageRef>& messages,
+                       const std::function<void(int)>& showRow);
 
 // The search: calls `markRow(row, matched)` for each row in order and gives the number of matches.
 // A file that cannot be read ends the search with its error after the rows before it have their
 // marks. An empty or blank search text matches none. Without `matchCase` letters compare without
 // regard to case.
-int SearchFiles(const QString& searchText, const QStringList& paths, const std::function<void(int, bool)>& markRow,
-                bool matchCase = true);
+int SearchMessages(const QString& searchText, const std::vector<core::TMessageRef>& messages,
+                   const std::function<void(int, bool)>& markRow, bool matchCase = true);
 // "Not found!", "Found in 1 file!", "Found in N files!".
 QString SearchReport(int hitCount);
 

@@ -60,6 +60,45 @@ TEST(ReadListFields, HeadersDecodedAndDateInUtc) {
   EXPECT_EQ(missing.size, -1);
 }
 
+// A message inside an archive gives the fields of that message, not of the archive's first one;
+// its size is its own length.
+TEST(ReadListFields, MessagesInsideArchives) {
+  ostrel::test::ScratchFolder folder;
+  const std::string first = "From: Ada <ada@example.org>\nSubject: first\nDate: 1 Jan 1970 00:00:10 GMT\n\none\n";
+  const std::string second = "From: bob@example.org\nSubject: =?UTF-8?Q?zw=C3=B6lf?=\n\ntwo\n";
+  const fs::path archive = folder.Write("archive.mbox", "From a@example.org Thu Jan  1 00:00:10 1970\n" + first +
+                                                            "\nFrom b@example.org Thu Jan  1 00:00:20 1970\n" + second);
+  const fs::path pst = fs::path(OSTREL_FORMATS_CORPUS_DIR) / "pst";
+  struct Case {
+    TMessageRef message;
+    bool readable;
+    const char16_t* subject;
+    const char16_t* from;
+    std::int64_t size;  // -2: any size above 0
+  };
+  const Case kCases[] = {
+      {{archive, "1"}, true, u"first", u"Ada", std::int64_t(first.size())},
+      {{archive, "2"}, true, u"zw\u00f6lf", u"bob@example.org", std::int64_t(second.size())},
+      {{archive, "3"}, false, u"", u"", -1},
+      {{pst / "apache-tika/testPST_variousBodyTypes.pst", "Inbox/tmp#1"}, true, u"original email", nullptr, -2},
+      {{pst / "java-libpst/passworded.pst", "1"}, false, u"", u"", -1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(MessageAddress(c.message));
+    const TListFields fields = ReadListFields(c.message);
+    EXPECT_EQ(fields.readable, c.readable);
+    EXPECT_EQ(fields.subject, c.subject);
+    if (c.from != nullptr) {
+      EXPECT_EQ(fields.from, c.from);
+    }
+    if (c.size == -2) {
+      EXPECT_GT(fields.size, 0);
+    } else {
+      EXPECT_EQ(fields.size, c.size);
+    }
+  }
+}
+
 TEST(FormatHumanSize, UnitsAndRounding) {
   struct Case { std::int64_t size; const char16_t* text; };
   const Case kCases[] = {
@@ -76,13 +115,13 @@ TEST(FormatHumanSize, UnitsAndRounding) {
 TEST(ScanFolderInNameOrder, NameOrderDepthFirstAndStop) {
   ostrel::test::ScratchFolder folder;
   fs::create_directories(folder.Path() / "b");
-  for (const char* name : {"c.eml", "a.msg", "b/z.eml", "b/y.txt", "B.eml", "a0.eml"}) folder.Write(name, "x");
+  for (const char* name : {"c.eml", "a.msg", "b/z.eml", "b/y.txt", "B.eml", "a0.eml", "b/x.MBOX", "d.pst", "d.ost1"}) folder.Write(name, "x");
   std::vector<std::string> found;
   EXPECT_TRUE(ScanFolderInNameOrder(folder.Path(), [&](const fs::path& file) {
     found.push_back(fs::relative(file, folder.Path()).string());
     return true;
   }));
-  EXPECT_EQ(found, (std::vector<std::string>{"B.eml", "a.msg", "a0.eml", "b/z.eml", "c.eml"}));
+  EXPECT_EQ(found, (std::vector<std::string>{"B.eml", "a.msg", "a0.eml", "b/x.MBOX", "b/z.eml", "c.eml", "d.pst"}));
   found.clear();
   EXPECT_FALSE(ScanFolderInNameOrder(folder.Path(), [&](const fs::path& file) {
     found.push_back(file.filename().string());

@@ -268,7 +268,8 @@ TEST_F(ListTest, ScreenshotOfTheListSortedByDate) {
     for (const auto& entry : fs::recursive_directory_iterator(ostrel::test::CorpusPath()))
       // The Internet messages (the corpus also holds Outlook files, mailboxes and expected outputs).
       if (entry.is_regular_file() && entry.path().string().find("/_expected/") == std::string::npos &&
-          entry.path().extension() != ".md" && entry.path().extension() != ".msg" && entry.path().extension() != ".mbox")
+          entry.path().extension() != ".md" && entry.path().extension() != ".msg" &&
+          entry.path().filename().string().find(".mbox") == std::string::npos)
         files.push_back(entry.path());
   if (files.size() < 100) GTEST_SKIP() << "the corpus is not there";
   std::sort(files.begin(), files.end());

@@ -1,0 +1,163 @@
+// Archives in the file list: an mbox or PST file is one row per message, and the views, exports,
+// search and row commands work on that message.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/app/window/window_fixture.h"
+
+namespace ostrel::app::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+QString Pst(const char* name) { return Q(fs::path(OSTREL_FORMATS_CORPUS_DIR) / "pst" / name); }
+
+class ArchiveRowsTest : public WindowTest {
+ protected:
+  // Waits until nothing is being added and every row has its size (an archive message's size comes
+  // with its other fields).
+  bool WaitForRows() {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 60000) {
+      bool all = !Form->Scanning();
+      for (int row = 0; row < FileList()->rowCount() && all; ++row)
+        all = !FileList()->item(row, TAppForm::kSizeColumn)->text().isEmpty();
+      if (all) return true;
+      QTest::qWait(10);
+    }
+    return false;
+  }
+  QString Cell(int row, int column) const { return FileList()->item(row, column)->text(); }
+  QString MessageCount() const { return Form->findChild<QLabel*>(QStringLiteral("messageCount"))->text(); }
+};
+
+TEST_F(ArchiveRowsTest, MboxIsOneRowPerMessageAndTheViewsShowTheSelectedOne) {
+  const QString archive = WindowData("archive.mbox");
+  Form->Ekle(archive);
+  ASSERT_TRUE(WaitForRows());
+  ASSERT_EQ(FileList()->rowCount(), 45);
+  EXPECT_EQ(MessageCount(), QStringLiteral("45 messages"));
+  EXPECT_EQ(Cell(0, TAppForm::kFileColumn), archive + QStringLiteral(" \u203A 1"));
+  EXPECT_EQ(Cell(44, TAppForm::kFileColumn), archive + QStringLiteral(" \u203A 45"));
+  EXPECT_EQ(Cell(0, TAppForm::kSubjectColumn), QStringLiteral("Budget review #1"));
+  EXPECT_EQ(Cell(11, TAppForm::kSubjectColumn), QStringLiteral("Gr\u00FC\u00DFe aus M\u00FCnchen #12"));
+  EXPECT_EQ(Cell(11, TAppForm::kFromColumn), QStringLiteral("Bruno Keller"));
+  for (int row = 0; row < 45; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_TRUE(Cell(row, TAppForm::kSubjectColumn).endsWith(QStringLiteral("#%1").arg(row + 1)));
+    // A message's own size, far below the archive's.
+    EXPECT_LT(FileList()->item(row, TAppForm::kSizeColumn)->data(TAppForm::SortKeyRole).toLongLong(),
+              QFileInfo(archive).size() / 10);
+  }
+  // The row commands that open the file open the archive.
+  EXPECT_EQ(Form->RowPath(11), archive);
+
+  Form->SelectOnlyRow(11);
+  EXPECT_TRUE(Text("textView").startsWith(QStringLiteral("Message 12 of the archive.")));
+  EXPECT_TRUE(Text("originalView").contains(QStringLiteral("<m12@example.org>")));
+  EXPECT_FALSE(Text("originalView").contains(QStringLiteral("<m13@example.org>")));
+
+  // Search marks the message, not the archive.
+  Form->findChild<QLineEdit*>(QStringLiteral("searchBox"))->setText(QStringLiteral("message 12 of"));
+  QTest::keyClick(Form->findChild<QLineEdit*>(QStringLiteral("searchBox")), Qt::Key_Return);
+  ASSERT_FALSE(Dialogs.Informations.isEmpty());
+  EXPECT_EQ(Dialogs.Informations.constLast().second, QStringLiteral("Found in 1 file!"));
+  EXPECT_EQ(RowMarks().indexOf(QStringLiteral("tick")), 11);
+  EXPECT_EQ(RowMarks().lastIndexOf(QStringLiteral("tick")), 11);
+
+  // Delete Selected removes that message's row only.
+  SelectRows({11, 12});
+  Trigger("DeleteSelected1");
+  EXPECT_EQ(FileList()->rowCount(), 43);
+  EXPECT_EQ(MessageCount(), QStringLiteral("43 messages"));
+  EXPECT_EQ(Cell(11, TAppForm::kFileColumn), archive + QStringLiteral(" \u203A 14"));
+}
+
+TEST_F(ArchiveRowsTest, ExportsNameTheirFilesFromTheArchiveAndTheMessageNumber) {
+  ostrel::test::ScratchFolder out;
+  Form->Ekle(WindowData("archive.mbox"));
+  Form->Ekle(WindowData("invoice.eml"));
+  ASSERT_TRUE(WaitForRows());
+  ASSERT_EQ(FileList()->rowCount(), 46);
+
+  Form->SelectOnlyRow(11);
+  Dialogs.SaveAnswers = {Q(out.Path() / "twelve.txt"), Q(out.Path() / "twelve.eml")};
+  Trigger("SaveText1");
+  Trigger("SaveAsEml1");
+  EXPECT_EQ(Dialogs.ProposedSaveNames, (QStringList{QStringLiteral("archive 12.txt"), QStringLiteral("archive 12.eml")}));
+  EXPECT_EQ(ostrel::test::ReadFileBytes(out.Path() / "twelve.txt").substr(0, 26), "Message 12 of the archive.");
+  const std::string eml = ostrel::test::ReadFileBytes(out.Path() / "twelve.eml");
+  EXPECT_NE(eml.find("Message-ID: <m12@example.org>"), std::string::npos);
+  EXPECT_EQ(eml.find("<m13@example.org>"), std::string::npos);
+
+  // Export All: one file per message, the archive's named by its number, then the message file.
+  const fs::path all = out.Path() / "all";
+  fs::create_directories(all);
+  Dialogs.FolderAnswers.push_back({Q(all)});
+  Trigger("MenuItem2");
+  EXPECT_EQ(StatusText(), QStringLiteral("Exported 46 files to %1").arg(Q(all)));
+  EXPECT_TRUE(fs::exists(all / "archive 1.txt"));
+  EXPECT_TRUE(fs::exists(all / "archive 45.txt"));
+  EXPECT_TRUE(fs::exists(all / "invoice.txt"));
+  EXPECT_EQ(ostrel::test::ReadFileBytes(all / "archive 12.txt").substr(0, 26), "Message 12 of the archive.");
+}
+
+TEST_F(ArchiveRowsTest, PstMessagesAreRowsAndAnUnreadablePstIsReportedOnce) {
+  const QString pst = Pst("apache-tika/testPST_variousBodyTypes.pst");
+  const QString locked = Pst("java-libpst/passworded.pst");
+  if (!QFileInfo::exists(pst) || !QFileInfo::exists(locked)) GTEST_SKIP() << "the shared PST files are not there";
+  // The command line's entries in order: the locked PST fails, the files after it still come in.
+  CreateForm({locked, pst, WindowData("archive.mbox"), WindowData("invoice.eml")});
+  QTest::qWait(200);  // the first tick of the start-up timer adds them
+  ASSERT_TRUE(WaitForRows());
+  ASSERT_EQ(FileList()->rowCount(), 4 + 45 + 1);
+  EXPECT_EQ(Cell(0, TAppForm::kFileColumn), pst + QStringLiteral(" \u203A Inbox/tmp \u203A 1"));
+  QStringList subjects;
+  for (int row = 0; row < 4; ++row) subjects << Cell(row, TAppForm::kSubjectColumn);
+  EXPECT_EQ(subjects.count(QStringLiteral("original email")), 1) << subjects.join(u'|').toStdString();
+  EXPECT_EQ(subjects.count(QStringLiteral("FW: original email")), 3) << subjects.join(u'|').toStdString();
+  EXPECT_EQ(Cell(49, TAppForm::kFileColumn), WindowData("invoice.eml"));
+
+  ASSERT_EQ(Dialogs.Errors.size(), 1);
+  EXPECT_TRUE(Dialogs.Errors[0].second.contains(locked)) << Dialogs.Errors[0].second.toStdString();
+  EXPECT_TRUE(Dialogs.Errors[0].second.contains(QStringLiteral("password-protected")))
+      << Dialogs.Errors[0].second.toStdString();
+
+  // The first message of the PST is on screen (the command line's first file is shown) and reads.
+  Form->SelectOnlyRow(0);
+  EXPECT_FALSE(Text("originalView").isEmpty());
+  EXPECT_EQ(Dialogs.Errors.size(), 1);
+}
+
+// The list with the 45-message mbox and a PST at 1366 x 850, saved as ostrel_archive_rows.png in
+// OSTREL_SCREENSHOT_DIR.
+TEST_F(ArchiveRowsTest, ScreenshotOfAnMboxAndAPst) {
+  const QString pst = Pst("apache-tika/testPST.pst");
+  if (!QFileInfo::exists(pst)) GTEST_SKIP() << "the shared PST files are not there";
+  Form->setGeometry(QRect(QPoint(0, 0), QSize(1366, 850)).intersected(Form->screen()->availableGeometry()));
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  Form->Ekle(WindowData("archive.mbox"));
+  Form->Ekle(pst);
+  ASSERT_TRUE(WaitForRows());
+  Form->SelectOnlyRow(11);
+  WaitForPreview();
+  QTest::qWait(1500);
+  const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR");
+  EXPECT_TRUE(Form->grab().save(QString::fromLocal8Bit(folder != nullptr ? folder : ".") +
+                                QStringLiteral("/ostrel_archive_rows.png")));
+}
+
+}  // namespace
+}  // namespace ostrel::app::test
