@@ -115,7 +115,8 @@ TEST(FormatHumanSize, UnitsAndRounding) {
 TEST(ScanFolderInNameOrder, NameOrderDepthFirstAndStop) {
   ostrel::test::ScratchFolder folder;
   fs::create_directories(folder.Path() / "b");
-  for (const char* name : {"c.eml", "a.msg", "b/z.eml", "b/y.txt", "B.eml", "a0.eml", "b/x.MBOX", "d.pst", "d.ost1"}) folder.Write(name, "x");
+  for (const char* name : {"c.eml", "a.msg", "b/z.eml", "b/y.txt", "B.eml", "a0.eml", "b/x.MBOX", "d.pst", "d.ost1"})
+    folder.Write(name, "x");
   std::vector<std::string> found;
   EXPECT_TRUE(ScanFolderInNameOrder(folder.Path(), [&](const fs::path& file) {
     found.push_back(fs::relative(file, folder.Path()).string());
