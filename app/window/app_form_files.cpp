@@ -51,6 +51,9 @@ class TListItem : public QTableWidgetItem {
   }
 };
 
+// An mbox up to this size is indexed on the window's thread as it is added (some 15 ms at most).
+constexpr std::int64_t kSmallMbox = 8 * 1024 * 1024;
+
 QString ExactSize(std::int64_t size) {
   if (size < 0) return QStringLiteral("File not found");
   return ToQString(core::FormatFileSize(size)) + (size == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
@@ -178,8 +181,11 @@ void TAppForm::KlasorYukle(const QString& klasor) { QueueAdds({{true, klasor}});
 
 void TAppForm::QueueAdds(const QList<QPair<bool, QString>>& entries) {
   for (const auto& [isFolder, path] : entries) {
-    // An archive is indexed in the background, like a folder is scanned.
-    const bool inBackground = isFolder || core::ArchiveKindOf(path.toStdString()) != core::TArchiveKind::None;
+    // An archive is indexed in the background, like a folder is scanned; a small mbox (often a
+    // single message saved with its envelope line) takes no longer to index than a message to add.
+    const core::TArchiveKind kind = isFolder ? core::TArchiveKind::None : core::ArchiveKindOf(path.toStdString());
+    const bool inBackground = isFolder || kind == core::TArchiveKind::Pst ||
+                              (kind == core::TArchiveKind::Mbox && core::FileSizeOf(path.toStdString()) > kSmallMbox);
     FAddQueue.append({inBackground, path});
   }
   if (!Scanning()) ProcessAddQueue();
@@ -192,7 +198,12 @@ void TAppForm::ProcessAddQueue() {
   while (!FAddQueue.isEmpty()) {
     const auto [inBackground, path] = FAddQueue.takeFirst();
     if (!inBackground) {
-      files.push_back(MessageOfFile(path));
+      try {
+        const std::vector<core::TMessageRef> messages = core::MessagesInFile(path.toStdString());
+        files.insert(files.end(), messages.begin(), messages.end());
+      } catch (const std::exception& error) {
+        FArchiveFailures << QString::fromUtf8(error.what());
+      }
       continue;
     }
     AppendRows(files);

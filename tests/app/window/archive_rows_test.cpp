@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -157,6 +160,53 @@ TEST_F(ArchiveRowsTest, ScreenshotOfAnMboxAndAPst) {
   const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR");
   EXPECT_TRUE(Form->grab().save(QString::fromLocal8Bit(folder != nullptr ? folder : ".") +
                                 QStringLiteral("/ostrel_archive_rows.png")));
+}
+
+// The longest time the event loop went without running a 2 ms timer while the archive named by
+// OSTREL_STALL_MBOX (bench_mbox_index --write makes one of any size) was indexed, its rows went in
+// and every row's fields came in. The figure is reported, not checked: timings belong to benchmarks.
+TEST_F(ArchiveRowsTest, LongestStallWhileALargeMboxIsAdded) {
+  const char* archive = std::getenv("OSTREL_STALL_MBOX");
+  if (archive == nullptr) GTEST_SKIP() << "OSTREL_STALL_MBOX names no archive";
+  Form->resize(1366, 850);
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  QElapsedTimer clock;
+  qint64 last = 0;
+  qint64 longest = 0;
+  qint64 rowsIn = -1;
+  QTimer probe;
+  probe.setInterval(2);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    longest = std::max(longest, now - last);
+    last = now;
+  });
+  clock.start();
+  probe.start();
+  Form->Ekle(QString::fromLocal8Bit(archive));
+  const qint64 handler = clock.elapsed();
+  qint64 longestWhileIndexing = 0;
+  while (clock.elapsed() < 600000) {
+    QTest::qWait(20);
+    if (rowsIn < 0 && !Form->Scanning()) {
+      rowsIn = clock.elapsed();
+      longestWhileIndexing = longest;
+    }
+    if (rowsIn >= 0 && FileList()->item(FileList()->rowCount() - 1, TAppForm::kSizeColumn) != nullptr &&
+        !FileList()->item(FileList()->rowCount() - 1, TAppForm::kSizeColumn)->text().isEmpty())
+      break;
+  }
+  const qint64 total = clock.elapsed();
+  probe.stop();
+  EXPECT_GT(FileList()->rowCount(), 1);
+  std::printf("[ stall    ] %d messages of %s: longest event-loop stall %lld ms while indexing and adding rows "
+              "(Ekle %lld ms, rows in after %lld ms), %lld ms until every row's fields were in (after %lld ms)\n",
+              FileList()->rowCount(), archive, static_cast<long long>(longestWhileIndexing),
+              static_cast<long long>(handler), static_cast<long long>(rowsIn), static_cast<long long>(longest),
+              static_cast<long long>(total));
+  RecordProperty("messages", FileList()->rowCount());
+  RecordProperty("longest_stall_ms", static_cast<int>(longest));
 }
 
 }  // namespace
