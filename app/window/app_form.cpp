@@ -139,6 +139,10 @@ void TAppForm::FormCreate() {
   FAppendTimer->setSingleShot(true);
   FAppendTimer->setInterval(0);
   connect(FAppendTimer, &QTimer::timeout, this, [this] { Guarded([this] { AppendPendingRows(); }); });
+  FFieldsTimer = new QTimer(this);
+  FFieldsTimer->setSingleShot(true);
+  FFieldsTimer->setInterval(0);
+  connect(FFieldsTimer, &QTimer::timeout, this, [this] { Guarded([this] { ShowPendingFields(); }); });
   connect(FLoader.get(), &TListLoader::ScanFinished, this,
           [this](bool cancelled) { Guarded([this, cancelled] { ScanFinished(cancelled); }); });
   connect(FLoader.get(), &TListLoader::FieldsRead, this,

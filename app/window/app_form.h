@@ -199,6 +199,8 @@ class TAppForm : public QMainWindow {
   void AppendPendingRows();
   void ShowRowSize(const TRowItems& items, std::int64_t size);
   void FieldsRead(const QList<TRowFields>& rows);
+  void ShowPendingFields();
+  void ShowFields(const TRowFields* first, const TRowFields* last);
   void ScheduleSort();
   void SortList();
   void SortIndicatorChanged(int column, Qt::SortOrder order);
@@ -350,6 +352,9 @@ class TAppForm : public QMainWindow {
   // (scanned in the background: a folder or an archive, path).
   QList<QPair<bool, QString>> FAddQueue;
   std::deque<core::TMessageRef> FPendingRows;
+  // Fields read in the background that wait to be shown, a slice per turn (FFieldsTimer).
+  std::vector<TRowFields> FPendingFields;
+  QTimer* FFieldsTimer = nullptr;
   QTimer* FAppendTimer = nullptr;
   // The background scan ended while rows were still waiting: it finishes once they are in.
   bool FScanEnded = false;

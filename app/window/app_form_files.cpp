@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <algorithm>
+#include <span>
 #include <limits>
 
 #include "app/core/archive_messages.h"
@@ -135,7 +136,30 @@ void TAppForm::ShowRowSize(const TRowItems& items, std::int64_t size) {
 }
 
 void TAppForm::FieldsRead(const QList<TRowFields>& rows) {
-  for (const TRowFields& row : rows) {
+  FPendingFields.insert(FPendingFields.end(), rows.begin(), rows.end());
+  if (!FFieldsTimer->isActive()) FFieldsTimer->start();
+}
+
+void TAppForm::ShowPendingFields() {
+  // Fields arrive in batches that can pile up while the window is busy; they are shown a slice at
+  // a time until the turn's time is used up, the rest in the next turn.
+  constexpr std::size_t kSlice = 100;
+  constexpr qint64 kTurnMs = 20;
+  QElapsedTimer turn;
+  turn.start();
+  std::size_t next = 0;
+  while (next < FPendingFields.size() && turn.elapsed() < kTurnMs) {
+    const std::size_t end = std::min(FPendingFields.size(), next + kSlice);
+    ShowFields(FPendingFields.data() + next, FPendingFields.data() + end);
+    next = end;
+  }
+  FPendingFields.erase(FPendingFields.begin(), FPendingFields.begin() + std::ptrdiff_t(next));
+  if (!FPendingFields.empty()) FFieldsTimer->start();
+  if (FSortColumn != kFileColumn) ScheduleSort();
+}
+
+void TAppForm::ShowFields(const TRowFields* first, const TRowFields* last) {
+  for (const TRowFields& row : std::span(first, last)) {
     const auto found = FRowItems.constFind(row.RowId);
     if (found == FRowItems.constEnd()) continue;  // removed meanwhile
     const TRowItems& items = found.value();
@@ -152,7 +176,6 @@ void TAppForm::FieldsRead(const QList<TRowFields>& rows) {
     }
     ShowRowSize(items, fields.size);
   }
-  if (FSortColumn != kFileColumn) ScheduleSort();
 }
 
 void TAppForm::ScheduleSort() {
@@ -161,7 +184,12 @@ void TAppForm::ScheduleSort() {
 
 void TAppForm::SortList() {
   if (FSortColumn < 0) return;
+  QElapsedTimer took;
+  took.start();
   ListView1->sortItems(FSortColumn, FSortOrder);
+  // While rows keep coming, a long list is re-sorted less often: the window spends at most a tenth
+  // of its time sorting.
+  FSortTimer->setInterval(int(std::max<qint64>(300, took.elapsed() * 10)));
 }
 
 void TAppForm::SortIndicatorChanged(int column, Qt::SortOrder order) {
@@ -341,6 +369,7 @@ void TAppForm::Clear1Click() {
   FLoader->ForgetPendingFields();
   FAddQueue.clear();
   FPendingRows.clear();
+  FPendingFields.clear();
   FRemovingRows = true;
   ListView1->setRowCount(0);
   FRowItems.clear();
