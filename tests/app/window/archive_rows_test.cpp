@@ -154,7 +154,9 @@ TEST_F(ArchiveRowsTest, ScreenshotOfAnMboxAndAPst) {
   Form->Ekle(WindowData("archive.mbox"));
   Form->Ekle(pst);
   ASSERT_TRUE(WaitForRows());
-  Form->SelectOnlyRow(11);
+  // The first PST message, shown below the mbox's last ones.
+  Form->SelectOnlyRow(45);
+  FileList()->scrollToBottom();
   WaitForPreview();
   QTest::qWait(1500);
   const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR");
