@@ -128,11 +128,22 @@ std::string StorageAsFile(GsfInfile* storage) {
   return data == nullptr || size <= 0 ? std::string() : std::string(reinterpret_cast<const char*>(data), size);
 }
 
-// libgsf reports damaged compound files on stderr; the reader's caller learns of damage through
-// what is missing from the item instead.
-void SilenceLibgsf() {
+// Done once, before the first compound file is opened on any thread:
+// - libgsf registers each of its object types on first use without a lock, so two threads opening
+//   their first .msg at the same time (the window's list reader and its view) could both register
+//   GsfInputMemory, and GLib then aborts ("cannot register existing type"). Every type the reader
+//   makes is registered here, under the once flag.
+// - libgsf reports damaged compound files on stderr; the reader's caller learns of damage through
+//   what is missing from the item instead.
+void PrepareLibgsf() {
   static std::once_flag once;
   std::call_once(once, [] {
+    gsf_init();
+    for (const GType type : {gsf_input_get_type(), gsf_input_stdio_get_type(), gsf_input_memory_get_type(),
+                             gsf_input_proxy_get_type(), gsf_infile_get_type(), gsf_infile_msole_get_type(),
+                             gsf_output_get_type(), gsf_output_memory_get_type(), gsf_outfile_get_type(),
+                             gsf_outfile_msole_get_type()})
+      g_type_class_unref(g_type_class_ref(type));
     const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK);
     const auto ignore = [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {};
     for (const char* domain : {"libgsf:msole", "libgsf", "libgsf:utils"}) g_log_set_handler(domain, levels, ignore, nullptr);
@@ -206,7 +217,7 @@ bool IsOutlookItemFile(const std::string& path) {
   } else {
     return false;
   }
-  SilenceLibgsf();
+  PrepareLibgsf();
   TInputPtr input(gsf_input_stdio_new(path.c_str(), nullptr));
   if (!input) return false;
   TInfilePtr root(gsf_infile_msole_new(input.get(), nullptr));
@@ -217,7 +228,7 @@ bool IsOutlookItemFile(const std::string& path) {
 
 TMapiItem ReadMsgItem(std::string_view bytes) {
   if (!IsCompoundFile(bytes)) throw EOutlookFormatError("not an Outlook item (no compound-file signature)");
-  SilenceLibgsf();
+  PrepareLibgsf();
   TInputPtr input(gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()),
                                        static_cast<gsf_off_t>(bytes.size()), FALSE));
   if (!input) throw EOutlookFormatError("the compound file cannot be opened");
