@@ -12,7 +12,7 @@
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
 #ifdef OSTREL_WITH_PDF
-#include "app/pdf/offscreen_renderer.h"
+#include "cli/pdf_module_loader.h"
 #endif
 
 namespace {
@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
     if (command == "inspect") return ostrel::cli::RunInspectCommand(arguments);
 #ifdef OSTREL_WITH_PDF
     if (command == "export") {
-      ostrel::pdf::TOffscreenPdfRenderer renderer(argc, argv);
-      return ostrel::cli::RunExportCommand(arguments, renderer.Renderer());
+      ostrel::cli::TPdfModule pdfModule(argc, argv);
+      return ostrel::cli::RunExportCommand(arguments, pdfModule.Renderer());
     }
 #else
     if (command == "export") return ostrel::cli::RunExportCommand(arguments);

@@ -14,22 +14,20 @@ TOffscreenPdfRenderer::TOffscreenPdfRenderer(int& argc, char** argv) : FArgc(arg
 
 TOffscreenPdfRenderer::~TOffscreenPdfRenderer() = default;
 
-core::TPdfRenderer TOffscreenPdfRenderer::Renderer() {
-  return [this](const core::TPrintDocument& document) {
-    if (!FApplication && QCoreApplication::instance() == nullptr) {
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-      if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-      if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --log-level=3");
-      // The web engine's reports about its set-up and the missing GPU mean nothing on a command
-      // line; failures reach the user as the export's own error messages.
-      if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES")) QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
-      RegisterPrintScheme();
-      FApplication = std::make_unique<QGuiApplication>(FArgc, FArgv);
-    }
-    return RenderPdf(document);
-  };
+std::string TOffscreenPdfRenderer::Render(const core::TPrintDocument& document, core::TPaperSize paper) {
+  if (!FApplication && QCoreApplication::instance() == nullptr) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+      qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+      qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --log-level=3");
+    // The web engine's reports about its set-up and the missing GPU mean nothing on a command
+    // line; failures reach the user as the export's own error messages.
+    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES")) QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
+    RegisterPrintScheme();
+    FApplication = std::make_unique<QGuiApplication>(FArgc, FArgv);
+  }
+  return RenderPdf(document, paper);
 }
 
 }  // namespace ostrel::pdf

@@ -11,8 +11,6 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 
-#include "mail/model/text_functions.h"
-
 namespace ostrel::pdf {
 
 namespace {
@@ -44,7 +42,7 @@ class TPrintPage::TSchemeHandler : public QWebEngineUrlSchemeHandler {
     QByteArray bytes;
     QByteArray contentType;
     if (address == ToQString(core::kPrintDocumentAddress)) {
-      bytes = QByteArray::fromStdString(mail::ToUtf8(Document.html));
+      bytes = ToQString(Document.html).toUtf8();
       contentType = "text/html;charset=utf-8";
     } else if (address.startsWith(resourcePrefix)) {
       bool ok = false;
@@ -55,7 +53,7 @@ class TPrintPage::TSchemeHandler : public QWebEngineUrlSchemeHandler {
       }
       const core::TInlinePart& resource = Document.resources[std::size_t(index)];
       bytes = QByteArray::fromStdString(resource.bytes);
-      contentType = QByteArray::fromStdString(mail::ToUtf8(resource.contentType));
+      contentType = ToQString(resource.contentType).toUtf8();
     } else {
       job->fail(QWebEngineUrlRequestJob::UrlNotFound);
       return;

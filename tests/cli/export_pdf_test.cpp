@@ -98,6 +98,28 @@ TEST(ExportPdf, HeaderBlockBodyPictureAndPageNumbersWithoutLoadingRemoteContent)
   EXPECT_NE(images.find(" 120    60 "), std::string::npos) << images;
 }
 
+// The web engine is in a module loaded only to render: the program itself does not need it, and
+// without the module beside it "export pdf" says so and writes nothing.
+TEST(ExportPdf, TheWebEngineIsLoadedOnlyToRender) {
+  std::string libraries;
+  ASSERT_TRUE(CommandOutput("ldd '" OSTREL_CLI_PROGRAM "'", libraries)) << libraries;
+  EXPECT_EQ(libraries.find("libQt6WebEngineCore"), std::string::npos) << libraries;
+
+  ScratchFolder scratch;
+  const auto program = scratch.Path() / "ostrel-cli";
+  std::filesystem::copy_file(OSTREL_CLI_PROGRAM, program);
+  const auto out = scratch.Path() / "out";
+  std::string errors;
+  EXPECT_FALSE(CommandOutput("'" + program.string() + "' export pdf --quiet --out '" + out.string() + "' '" +
+                                 test::SamplesPath("plain-text.eml").string() + "' 2>&1",
+                             errors));
+  EXPECT_NE(errors.find("PDF export is not available: ostrel-pdf.so is not installed beside the program"),
+            std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("plain-text.pdf"), std::string::npos) << errors;
+  EXPECT_TRUE(!std::filesystem::exists(out) || std::filesystem::is_empty(out));
+}
+
 #else
 
 TEST(ExportPdf, SaysItIsNotAvailableInThisBuild) {

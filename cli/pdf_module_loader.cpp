@@ -1,0 +1,62 @@
+#include "cli/pdf_module_loader.h"
+
+#include <dlfcn.h>
+
+#include <stdexcept>
+#include <system_error>
+
+#include "app/core/paper_size.h"
+#include "app/pdf/pdf_module.h"
+
+namespace ostrel::cli {
+
+TPdfModule::TPdfModule(int& argc, char** argv) : FArgc(argc), FArgv(argv) {}
+
+TPdfModule::~TPdfModule() {
+  if (FShutdown != nullptr) reinterpret_cast<pdf::TShutdownPdfFunction>(FShutdown)();
+}
+
+std::vector<std::filesystem::path> PdfModuleCandidates(const std::filesystem::path& programFolder) {
+  return {programFolder / pdf::kPdfModuleFileName, programFolder / ".." / "lib" / "ostrel" / pdf::kPdfModuleFileName};
+}
+
+void TPdfModule::Load() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) throw std::runtime_error("PDF export is not available: this program cannot find its own folder");
+  std::string reasons;
+  for (const auto& candidate : PdfModuleCandidates(program.parent_path())) {
+    if (!std::filesystem::is_regular_file(candidate, error)) continue;
+    // RTLD_LOCAL: the web engine's symbols stay inside the module.
+    if (void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+      void* render = ::dlsym(handle, pdf::kRenderPdfSymbol);
+      void* shutdown = ::dlsym(handle, pdf::kShutdownPdfSymbol);
+      if (render != nullptr && shutdown != nullptr) {
+        FHandle = handle;
+        FRender = render;
+        FShutdown = shutdown;
+        return;
+      }
+      reasons = candidate.string() + " is not Ostrel's PDF module";
+    } else {
+      const char* reason = ::dlerror();
+      reasons = candidate.string() + ": " + (reason != nullptr ? reason : "cannot be loaded");
+    }
+  }
+  if (reasons.empty()) reasons = std::string(pdf::kPdfModuleFileName) + " is not installed beside the program";
+  throw std::runtime_error("PDF export is not available: " + reasons);
+}
+
+core::TPdfRenderer TPdfModule::Renderer() {
+  return [this](const core::TPrintDocument& document) {
+    if (FHandle == nullptr) Load();
+    std::string pdf;
+    std::string error;
+    if (!reinterpret_cast<pdf::TRenderPdfFunction>(FRender)(&FArgc, FArgv, &document, core::LocalePaperSize(), &pdf,
+                                                           &error))
+      throw std::runtime_error(error);
+    return pdf;
+  };
+}
+
+}  // namespace ostrel::cli

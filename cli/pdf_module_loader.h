@@ -1,0 +1,40 @@
+#pragma once
+// ostrel-cli's way to its PDF module (app/pdf/pdf_module.h): loaded the first time a PDF is
+// rendered, from a fixed place next to the program, never from a search path.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/core/exports.h"
+
+namespace ostrel::cli {
+
+class TPdfModule {
+ public:
+  // `argc` and `argv` are the program's and must outlive the object.
+  TPdfModule(int& argc, char** argv);
+  // Ends the module's application before main() returns; the module itself stays loaded.
+  ~TPdfModule();
+  TPdfModule(const TPdfModule&) = delete;
+  TPdfModule& operator=(const TPdfModule&) = delete;
+
+  // Renders through the module, loading it on the first call; raises std::runtime_error when it
+  // cannot be loaded or the message cannot be rendered. The object must outlive the function.
+  core::TPdfRenderer Renderer();
+
+ private:
+  void Load();
+
+  int& FArgc;
+  char** FArgv;
+  void* FHandle = nullptr;
+  void* FRender = nullptr;
+  void* FShutdown = nullptr;
+};
+
+// Where the module is looked for, in order: beside the running program (the build folder), then
+// ../lib/ostrel/ from it (an installed program).
+std::vector<std::filesystem::path> PdfModuleCandidates(const std::filesystem::path& programFolder);
+
+}  // namespace ostrel::cli
