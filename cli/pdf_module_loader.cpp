@@ -2,22 +2,31 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/core/paper_size.h"
 #include "app/pdf/pdf_module.h"
 
 namespace ostrel::cli {
 
+namespace {
+
+// Where the module is looked for, in order: beside the running program (the build folder), then
+// ../lib/ostrel/ from it (an installed program).
+std::vector<std::filesystem::path> PdfModuleCandidates(const std::filesystem::path& programFolder) {
+  return {programFolder / pdf::kPdfModuleFileName, programFolder / ".." / "lib" / "ostrel" / pdf::kPdfModuleFileName};
+}
+
+}  // namespace
+
 TPdfModule::TPdfModule(int& argc, char** argv) : FArgc(argc), FArgv(argv) {}
 
 TPdfModule::~TPdfModule() {
   if (FShutdown != nullptr) reinterpret_cast<pdf::TShutdownPdfFunction>(FShutdown)();
-}
-
-std::vector<std::filesystem::path> PdfModuleCandidates(const std::filesystem::path& programFolder) {
-  return {programFolder / pdf::kPdfModuleFileName, programFolder / ".." / "lib" / "ostrel" / pdf::kPdfModuleFileName};
 }
 
 void TPdfModule::Load() {

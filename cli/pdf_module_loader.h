@@ -2,10 +2,6 @@
 // ostrel-cli's way to its PDF module (app/pdf/pdf_module.h): loaded the first time a PDF is
 // rendered, from a fixed place next to the program, never from a search path.
 
-#include <filesystem>
-#include <string>
-#include <vector>
-
 #include "app/core/exports.h"
 
 namespace ostrel::cli {
@@ -32,9 +28,5 @@ class TPdfModule {
   void* FRender = nullptr;
   void* FShutdown = nullptr;
 };
-
-// Where the module is looked for, in order: beside the running program (the build folder), then
-// ../lib/ostrel/ from it (an installed program).
-std::vector<std::filesystem::path> PdfModuleCandidates(const std::filesystem::path& programFolder);
 
 }  // namespace ostrel::cli
