@@ -148,6 +148,16 @@ int CreateAttachmentFile(const std::filesystem::path& target, int& handle, std::
   return error;
 }
 
+std::string WriteAttachmentData(mail::TMailAttachment& attachment, int handle) {
+  try {
+    TDescriptorStream stream(handle);
+    attachment.SaveToStream(stream);
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return {};
+}
+
 int FillAttachmentFile(mail::TMailAttachment& attachment, const std::filesystem::path& target, int handle,
                        std::string& reason) {
   TOpenTarget open(handle);

@@ -38,4 +38,8 @@ int CreateAttachmentFile(const std::filesystem::path& target, int& handle, std::
 int FillAttachmentFile(mail::TMailAttachment& attachment, const std::filesystem::path& target, int handle,
                        std::string& reason);
 
+// Writes the data through `handle`, a file this process has just created and that has no name yet
+// (unnamed_file.h), and leaves it open. The empty text, or the reason of the failure.
+std::string WriteAttachmentData(mail::TMailAttachment& attachment, int handle);
+
 }  // namespace ostrel::core

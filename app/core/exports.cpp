@@ -1,8 +1,14 @@
 #include "app/core/exports.h"
+#include "app/core/exports_p.h"
 
 #include "app/core/archive_messages.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -11,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "app/core/attachment_list.h"
 #include "app/core/attachment_output.h"
@@ -22,6 +29,7 @@
 #include "app/core/print_document.h"
 #include "app/core/safe_file_name.h"
 #include "app/core/text_file.h"
+#include "app/core/unnamed_file.h"
 #include "mail/model/text_functions.h"
 
 namespace ostrel::core {
@@ -29,6 +37,11 @@ namespace ostrel::core {
 namespace {
 
 using std::filesystem::path;
+
+bool& UnnamedFilesRefused() {
+  static bool refused = false;
+  return refused;
+}
 
 // One output file of a message: its wanted name and its data (a text file's bytes, or an attachment).
 struct TPlannedFile {
@@ -62,9 +75,35 @@ struct TMessageOutcome {
   struct TFile {
     path written;
     std::optional<TFileFailure> failure;
+    // A file written without a name (unnamed_file.h), named when the outcome is delivered: its open
+    // handle and wanted name. Or, when its data could not be written, the wanted name and reason
+    // (handle -1), so the failure names the variant one job would have tried.
+    int unnamedHandle = -1;
+    std::string wantedName;
+    std::string unnamedFailure;
+
+    static TFile Written(path file) {
+      TFile result;
+      result.written = std::move(file);
+      return result;
+    }
+    static TFile Failed(TFileFailure failure) {
+      TFile result;
+      result.failure = std::move(failure);
+      return result;
+    }
   };
   std::vector<TFile> files;
+  path messageFile;
+  std::size_t heldHandles = 0;  // unnamed files still open, counted against the run's budget
 };
+
+// Unnamed files open at a time across a run, at most (each is a descriptor until it is named). A
+// message with more files than are left waits until it is next to be delivered and then names and
+// writes its files as it goes.
+constexpr std::size_t kHeldUnnamedFiles = 256;
+// Messages started but not yet delivered, per job, when they are written to unnamed files.
+constexpr std::size_t kUnnamedWindowPerJob = 32;
 
 // The message's print document rendered, pages numbered. Raises std::exception with the reason.
 std::string NumberedPdf(const mail::TMailMessage& message, const TPdfRenderer& renderPdf) {
@@ -151,9 +190,16 @@ class TExportRun {
       message = LoadMessage(ref, TAttachmentKeeping::Memory);
       files = PlanFiles(*message, ref, FKinds);
     } catch (const std::exception& error) {
-      outcome.files.push_back({{}, ReadFailure(ref.file, error)});
+      outcome.files.push_back(TMessageOutcome::TFile::Failed(ReadFailure(ref.file, error)));
       return outcome;
     }
+    return CreateAndFill(ref, files, turn);
+  }
+
+  // In the message's turn creates its files (deciding the names exactly as ExportInTurn would); then
+  // writes their data.
+  TMessageOutcome CreateAndFill(const TMessageRef& ref, std::vector<TPlannedFile>& files, TOrderedTurn& turn) {
+    TMessageOutcome outcome;
     struct TCreated {
       path target;
       int handle = -1;  // the empty file to fill
@@ -181,16 +227,64 @@ class TExportRun {
                               : FillNewFile(entry.target, entry.handle, files[i].bytes);
         if (error != 0 && entry.failure.empty()) entry.failure = std::strerror(error);
       }
-      if (entry.failure.empty()) outcome.files.push_back({std::move(entry.target), std::nullopt});
-      else outcome.files.push_back({{}, WriteFailure(ref.file, entry.target, entry.failure)});
+      if (entry.failure.empty()) outcome.files.push_back(TMessageOutcome::TFile::Written(std::move(entry.target)));
+      else outcome.files.push_back(TMessageOutcome::TFile::Failed(WriteFailure(ref.file, entry.target, entry.failure)));
+    }
+    return outcome;
+  }
+
+  // With several jobs in a folder that takes unnamed files, on a worker: loads the message and writes
+  // each of its files without a name; Deliver names them in list order. No worker waits for the
+  // messages before its own, except one whose files would pass the budget of open files.
+  TMessageOutcome ExportToUnnamedFiles(const TMessageRef& ref, TOrderedTurn& turn) {
+    TMessageOutcome outcome;
+    std::unique_ptr<mail::TMailMessage> message;
+    std::vector<TPlannedFile> files;
+    try {
+      message = LoadMessage(ref, TAttachmentKeeping::Memory);
+      files = PlanFiles(*message, ref, FKinds);
+    } catch (const std::exception& error) {
+      outcome.files.push_back(TMessageOutcome::TFile::Failed(ReadFailure(ref.file, error)));
+      return outcome;
+    }
+    turn.Pass();  // names are decided by Deliver, not in the turn
+    if (FHeldHandles.fetch_add(files.size()) + files.size() > kHeldUnnamedFiles) {
+      FHeldHandles.fetch_sub(files.size());
+      if (!turn.WaitUntilNextToDeliver()) return outcome;
+      TInTurn inTurn;
+      return CreateAndFill(ref, files, inTurn);
+    }
+    outcome.messageFile = ref.file;
+    outcome.heldHandles = files.size();
+    for (auto& planned : files) {
+      TMessageOutcome::TFile file;
+      file.wantedName = std::move(planned.name);
+      int handle = -1;
+      if (const int error = CreateUnnamedFile(FFolder, handle); error != 0) {
+        file.unnamedFailure = std::strerror(error);
+      } else {
+        file.unnamedFailure = planned.attachment != nullptr ? WriteAttachmentData(*planned.attachment, handle) : "";
+        if (planned.attachment == nullptr) {
+          if (const int writeError = WriteAll(handle, planned.bytes); writeError != 0)
+            file.unnamedFailure = std::strerror(writeError);
+        }
+        if (file.unnamedFailure.empty()) file.unnamedHandle = handle;
+        else ::close(handle);
+      }
+      outcome.files.push_back(std::move(file));
     }
     return outcome;
   }
 
   // On the calling thread, in list order: the outcome of message `index`, exported by a worker.
-  // Once a failure has ended the run, the files the workers wrote after it are removed again: one
-  // job would not have written them, and the folder holds exactly what one job leaves.
+  // Once a failure has ended the run, the files the workers wrote after it are removed again (or
+  // never named): one job would not have written them, and the folder holds exactly what one job
+  // leaves.
   bool Deliver(std::size_t index, TMessageOutcome&& outcome) {
+    for (auto& file : outcome.files) {
+      if (!file.wantedName.empty()) NameUnnamed(file, outcome.messageFile);
+    }
+    FHeldHandles.fetch_sub(outcome.heldHandles);
     for (auto& file : outcome.files) {
       if (!FResult.completed) {
         if (!file.failure) {
@@ -214,6 +308,54 @@ class TExportRun {
   TExportResult& Result() { return FResult; }
 
  private:
+  // The turn of a message that waited until it was next to be delivered: it holds it already.
+  class TInTurn final : public TOrderedTurn {
+   public:
+    void Wait() override {}
+    void Pass() override {}
+    bool WaitUntilNextToDeliver() override { return true; }
+  };
+
+  // Turns an unnamed file of an outcome into a written file or a failure, closing its handle. The
+  // name is the first free variant of the wanted one, as with one job; a file whose data could not
+  // be written fails naming the variant one job would have created and removed again.
+  void NameUnnamed(TMessageOutcome::TFile& file, const path& messageFile) {
+    const int handle = std::exchange(file.unnamedHandle, -1);
+    const std::string name = std::move(file.wantedName);
+    file.wantedName.clear();
+    if (!FResult.completed) {
+      if (handle >= 0) ::close(handle);
+      return;
+    }
+    path target;
+    if (handle < 0) {
+      Claim(
+          name,
+          [](const path& candidate) {
+            struct stat entry {};
+            return ::lstat(candidate.c_str(), &entry) == 0 ? EEXIST : EIO;
+          },
+          target);
+      file.failure = WriteFailure(messageFile, target, file.unnamedFailure);
+      return;
+    }
+    std::string reason;
+    const bool named = Claim(name,
+                             [&](const path& candidate) {
+                               const int error = NameUnnamedFile(handle, candidate);
+                               if (error != 0 && error != EEXIST) reason = std::strerror(error);
+                               return error;
+                             },
+                             target);
+    const int closeError = ::close(handle) == 0 ? 0 : errno;
+    if (named && closeError != 0) {
+      reason = std::strerror(closeError);
+      ::unlink(target.c_str());  // named a moment ago by this run
+    }
+    if (reason.empty()) file.written = std::move(target);
+    else file.failure = WriteFailure(messageFile, target, reason);
+  }
+
   // Creates the first free variant of `name` in the folder through `create` (0, EEXIST to move on,
   // or another value), setting `target` to the name created, or tried last when it fails. The
   // exclusive create is what tells a taken name (any entry, a folder or a dangling link included), so
@@ -251,9 +393,16 @@ class TExportRun {
   unsigned FKinds;
   TExportResult FResult;
   std::unordered_map<std::string, int> FNextNumber;
+  std::atomic<std::size_t> FHeldHandles{0};
 };
 
 }  // namespace
+
+namespace detail {
+
+void SetUnnamedFilesRefusedForTest(bool refused) { UnnamedFilesRefused() = refused; }
+
+}  // namespace detail
 
 bool SaveAttachment(int AttachIndex, const path& SaveFile, const path& EmlFile) {
   return SaveAttachment(AttachIndex, SaveFile, TMessageRef{EmlFile, {}});
@@ -314,9 +463,18 @@ TExportResult ExportMessages(const std::vector<TMessageRef>& messages, const pat
         [&](std::size_t) { return goOn; });
   } else {
     run.HoldFailureWithoutHandler();
+    // Where the folder takes unnamed files no worker waits for the names of the messages before its
+    // own, and a message's results are only open files: many more of them may wait to be delivered
+    // behind a large message than when each holds its planned files.
+    const bool unnamed = !UnnamedFilesRefused() && FolderTakesUnnamedFiles(folder);
+    TWorkerOptions workers = options.workers;
+    if (unnamed && workers.window == 0)
+      workers.window = kUnnamedWindowPerJob * (workers.jobs == 0 ? AvailableCores() : workers.jobs);
     status = RunInOrderWithResults<TMessageOutcome>(
-        messages.size(), options.workers,
-        [&](std::size_t index, TOrderedTurn& turn) { return run.ExportOnWorker(messages[index], turn); },
+        messages.size(), workers,
+        [&](std::size_t index, TOrderedTurn& turn) {
+          return unnamed ? run.ExportToUnnamedFiles(messages[index], turn) : run.ExportOnWorker(messages[index], turn);
+        },
         [&](std::size_t index, TMessageOutcome&& outcome) {
           if (options.onMessage && run.Result().completed) options.onMessage(index, messages[index].file);
           return run.Deliver(index, std::move(outcome));

@@ -20,6 +20,7 @@ class TInlineTurn final : public TOrderedTurn {
  public:
   void Wait() override {}
   void Pass() override {}
+  bool WaitUntilNextToDeliver() override { return true; }
 };
 
 // The shared state of a run with workers. One mutex guards everything; the work itself and the
@@ -97,6 +98,7 @@ class TParallelRun {
       ShowProgress(lock);
     }
     // A unit whose work raised, or a failed delivery: the units after it are finished but not delivered.
+    FDeliveryEnded = true;
     Stop();
     FReady.wait(lock, [&] { return FRunning == 0; });
     if (FDelivered < FCount) status.stopped = true;
@@ -138,6 +140,11 @@ class TParallelRun {
       }
       FRun.FTurn.notify_all();
     }
+    bool WaitUntilNextToDeliver() override {
+      std::unique_lock lock(FRun.FMutex);
+      FRun.FSpace.wait(lock, [&] { return FRun.FDelivered >= FIndex || FRun.FDeliveryEnded; });
+      return FRun.FDelivered >= FIndex;
+    }
 
    private:
     TParallelRun& FRun;
@@ -166,7 +173,7 @@ class TParallelRun {
   const TUnitWork& FWork;
 
   std::mutex FMutex;
-  std::condition_variable FSpace;  // a unit may start, or the run stops
+  std::condition_variable FSpace;  // a unit may start or was delivered, or the run stops
   std::condition_variable FReady;  // a unit finished, or a worker ended
   std::condition_variable FTurn;   // a turn passed
   std::size_t FNextToStart = 0;
@@ -177,6 +184,7 @@ class TParallelRun {
   std::vector<bool> FPassed;  // per slot: the unit passed its turn, waiting for earlier ones
   std::vector<bool> FFailed;  // per slot: the unit's work raised
   bool FStopping = false;
+  bool FDeliveryEnded = false;  // Deliver has returned or gave up: no further unit is delivered
   std::exception_ptr FError;
 };
 

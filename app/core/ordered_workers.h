@@ -62,6 +62,10 @@ class TOrderedTurn {
   virtual void Wait() = 0;
   // Ends the ordered step: the next unit's Wait may return.
   virtual void Pass() = 0;
+  // Blocks until every earlier unit has been delivered, so that this unit is the next one deliver
+  // waits for and no deliver runs until this work returns: the work may then change what deliver
+  // changes. False when the run ended before that (a work raised): the unit will not be delivered.
+  virtual bool WaitUntilNextToDeliver() = 0;
 };
 
 using TUnitWork = std::function<void(std::size_t index, TOrderedTurn& turn)>;

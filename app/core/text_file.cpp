@@ -33,7 +33,14 @@ char* PutUtf8(char* out, char32_t code) {
   return out;
 }
 
-// Writes all of `bytes` to an open handle; 0 or errno.
+int WriteAndClose(int handle, std::string_view bytes) {
+  const int error = WriteAll(handle, bytes);
+  const int closeError = ::close(handle) == 0 ? 0 : errno;
+  return error != 0 ? error : closeError;
+}
+
+}  // namespace
+
 int WriteAll(int handle, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(handle, bytes.data(), bytes.size());
@@ -45,14 +52,6 @@ int WriteAll(int handle, std::string_view bytes) {
   }
   return 0;
 }
-
-int WriteAndClose(int handle, std::string_view bytes) {
-  const int error = WriteAll(handle, bytes);
-  const int closeError = ::close(handle) == 0 ? 0 : errno;
-  return error != 0 ? error : closeError;
-}
-
-}  // namespace
 
 std::string TextFileBytes(std::u16string_view text) {
   // Every 16-bit unit gives at most 3 bytes (a pair of them 4; a lone LF 2), plus a final CR LF.

@@ -31,6 +31,9 @@ void WriteBinaryFile(const std::filesystem::path& file, std::string_view bytes);
 // (nothing changed), or another errno value (a file it created is removed again).
 int WriteNewFile(const std::filesystem::path& file, std::string_view bytes);
 
+// Writes all of `bytes` through an open handle; 0 or errno.
+int WriteAll(int handle, std::string_view bytes);
+
 // WriteNewFile in two steps, for a batch that decides names in list order and writes in parallel:
 // CreateNewFile creates the empty file exclusively and gives its open handle (0, EEXIST or another
 // errno value); FillNewFile writes `bytes` through the handle and closes it (0 or errno; the file is

@@ -138,8 +138,10 @@ TEST(BatchOptions, InterruptWithWorkersFinishesStartedMessagesAndSaysWhereItStop
   test::ScratchFolder scratch;
   const fs::path temporary = scratch.Path() / "tmp";
   fs::create_directories(temporary);
+  // More messages than the workers keep started at a time (32 per job when writing unnamed files).
+  constexpr int kCount = 200;
   std::vector<fs::path> files;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < kCount; ++i) {
     const fs::path file = scratch.Path() / "in" / ("m" + std::to_string(i) + ".eml");
     fs::create_directories(file.parent_path());
     if (i == 10) ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
@@ -166,11 +168,12 @@ TEST(BatchOptions, InterruptWithWorkersFinishesStartedMessagesAndSaysWhereItStop
   const std::string errors = program.Errors();
   std::smatch where;
   ASSERT_TRUE(std::regex_search(
-      errors, where, std::regex("stopped after ([0-9]+) of 40 messages; the next is number ([0-9]+): (.*)\n")))
+      errors, where,
+      std::regex("stopped after ([0-9]+) of " + std::to_string(kCount) + " messages; the next is number ([0-9]+): (.*)\n")))
       << errors;
   const std::size_t done = std::stoul(where[1]);
   EXPECT_GT(done, 10u);
-  EXPECT_LT(done, 40u);
+  EXPECT_LT(done, std::size_t(kCount));
   EXPECT_EQ(std::stoul(where[2]), done + 1);
   EXPECT_EQ(where[3], files[done].string());
   EXPECT_NE(program.Errors().find("ostrel-cli: stopped by signal 2"), std::string::npos);

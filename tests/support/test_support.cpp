@@ -101,6 +101,8 @@ std::vector<std::filesystem::path> WriteMixedMessages(const std::filesystem::pat
   }
   add("large/large.eml", MessageWithAttachments("large", {"data.bin"}, largeSize * 57 / 78));
   add(std::string(251, 'n') + ".eml", "Subject: long name\r\n\r\nIts text files cannot be named.\r\n");
+  // More files than a run with several jobs keeps open unnamed at a time.
+  add("many/many.eml", MessageWithAttachments("many", std::vector<std::string>(300, "data.bin"), 57));
   const fs::path dangling = folder / "gone.eml";
   fs::create_symlink(folder / "nowhere.eml", dangling);
   files.push_back(dangling);

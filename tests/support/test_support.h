@@ -39,7 +39,8 @@ std::map<std::string, std::string> FolderContents(const std::filesystem::path& f
 // A folder of messages that shows what a batch must keep in order, written into `folder`; gives
 // the message paths in a fixed order (the order a list would give them): messages of the same name
 // in different subfolders, attachments of the same name, a message whose HTML file name is too long
-// to create, a dangling link that cannot be read, and one message of about `largeSize` bytes.
+// to create, a dangling link that cannot be read, one message with 300 attachments and one message
+// of about `largeSize` bytes.
 std::vector<std::filesystem::path> WriteMixedMessages(const std::filesystem::path& folder, std::size_t largeSize);
 
 }  // namespace ostrel::test

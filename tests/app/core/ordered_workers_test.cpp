@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/exports.h"
+#include "app/core/exports_p.h"
 #include "app/core/search.h"
 #include "mail/model/text_functions.h"
 #include "tests/support/test_support.h"
@@ -152,7 +153,19 @@ TRunRecord ExportRecord(const std::vector<path>& messages, const path& out, unsi
   return record;
 }
 
-TEST(ParallelExport, GivesTheSameFilesNamesAndReportsAsOneJob) {
+// Workers write into unnamed files named in list order where the folder takes them, and create each
+// message's files in its turn where it does not (NFS, FAT): both give what one job gives.
+class ParallelExport : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { detail::SetUnnamedFilesRefusedForTest(GetParam()); }
+  void TearDown() override { detail::SetUnnamedFilesRefusedForTest(false); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, ParallelExport, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+  return info.param ? std::string("CreatedInTurn") : std::string("UnnamedFiles");
+});
+
+TEST_P(ParallelExport, GivesTheSameFilesNamesAndReportsAsOneJob) {
   test::ScratchFolder scratch;
   const std::vector<path> messages = test::WriteMixedMessages(scratch.Path() / "in", 2 << 20);
   // A name taken before the run moves every "report" of the run on by one.
@@ -166,19 +179,21 @@ TEST(ParallelExport, GivesTheSameFilesNamesAndReportsAsOneJob) {
   EXPECT_EQ(one.written, four.written);
   EXPECT_EQ(one.failures, four.failures);
   EXPECT_EQ(one.messages, four.messages);
-  // The run shows what the comparison is about: numbered names, failures, the large attachment.
+  // The run shows what the comparison is about: numbered names, failures, the large attachment,
+  // the message with 300 attachments and the late reports after it.
   EXPECT_EQ(one.files.at("report.html"), "kept");
   EXPECT_TRUE(one.files.count("report (4).html"));
-  EXPECT_TRUE(one.files.count("data (10).bin"));
+  EXPECT_TRUE(one.files.count("data (310).bin"));
   EXPECT_TRUE(one.files.count("note (3).txt"));
   EXPECT_GT(one.files.at("data (7).bin").size(), 1u << 20);
   EXPECT_EQ(one.failures.size(), 2u);  // the unreadable message, and an HTML file name too long
 }
 
-TEST(ParallelExport, StopRequestedEndsAfterAPrefixOfTheList) {
+TEST_P(ParallelExport, StopRequestedEndsAfterAPrefixOfTheList) {
   test::ScratchFolder scratch;
   std::vector<path> messages;
-  for (int i = 0; i < 60; ++i)
+  // More messages than a run keeps started at a time (32 per job when writing unnamed files).
+  for (int i = 0; i < 400; ++i)
     messages.push_back(scratch.Write("m" + std::to_string(i) + ".eml", "Subject: " + std::to_string(i) + "\r\n\r\n"));
   std::filesystem::create_directories(scratch.Path() / "out");
   std::atomic<bool> stop{false};
@@ -204,7 +219,7 @@ TEST(ParallelExport, StopRequestedEndsAfterAPrefixOfTheList) {
 
 // A failure that ends the run (the handler says so, or there is none and it is raised) leaves the
 // folder as one job leaves it: nothing of the files after it, even those the workers had written.
-TEST(ParallelExport, AFailureThatEndsTheRunLeavesWhatOneJobLeaves) {
+TEST_P(ParallelExport, AFailureThatEndsTheRunLeavesWhatOneJobLeaves) {
   test::ScratchFolder scratch;
   const std::vector<path> messages = test::WriteMixedMessages(scratch.Path() / "in", 1000);
   for (const bool withHandler : {true, false}) {
