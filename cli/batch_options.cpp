@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "app/core/archive_messages.h"
+#include "app/core/ordered_workers.h"
 #include "cli/message_paths.h"
 
 namespace ostrel::cli {
@@ -135,28 +136,46 @@ core::TArchiveProgress IndexingProgress(const std::string& command, const std::f
 std::vector<core::TMessageRef> CollectMessages(const std::vector<std::string>& paths, const TBatchOptions& options,
                                                const std::string& command, std::size_t& failures) {
   const bool terminal = !options.quiet && ::isatty(STDERR_FILENO) == 1;
-  std::vector<core::TMessageRef> messages;
-  const auto addFile = [&](const std::filesystem::path& file) {
-    try {
-      auto inFile = core::MessagesInFile(file, IndexingProgress(command, file, terminal));
-      messages.insert(messages.end(), std::make_move_iterator(inFile.begin()), std::make_move_iterator(inFile.end()));
-    } catch (const core::EFileFailure& failure) {
-      ++failures;
-      if (terminal) std::fputs("\r\033[K", stderr);
-      std::fprintf(stderr, "ostrel-cli %s: %s\n", command.c_str(), failure.what());
-    }
-    if (terminal) std::fputs("\r\033[K", stderr);
+  const std::vector<std::filesystem::path> files = CollectMessagePaths(paths, options);
+  // What one path gives: its messages, or why the archive it holds cannot be read.
+  struct TFound {
+    std::vector<core::TMessageRef> messages;
+    std::string failure;
   };
-  for (const auto& path : CollectMessagePaths(paths, options)) {
+  // Telling an archive from a message opens every file, so the workers look at the files too; the
+  // list keeps their order.
+  const auto look = [&](std::size_t index, core::TOrderedTurn&) {
+    const std::filesystem::path& file = files[index];
+    TFound found;
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-      if (auto address = core::ParseMessageAddress(path.string())) {
-        messages.push_back(std::move(*address));
-        continue;
+    if (!std::filesystem::exists(file, error)) {
+      if (auto address = core::ParseMessageAddress(file.string())) {
+        found.messages.push_back(std::move(*address));
+        return found;
       }
     }
-    addFile(path);
-  }
+    try {
+      found.messages = core::MessagesInFile(file, IndexingProgress(command, file, terminal));
+    } catch (const core::EFileFailure& failure) {
+      found.failure = failure.what();
+    }
+    return found;
+  };
+  std::vector<core::TMessageRef> messages;
+  messages.reserve(files.size());
+  const auto add = [&](std::size_t, TFound&& found) {
+    if (terminal) std::fputs("\r\033[K", stderr);
+    if (!found.failure.empty()) {
+      ++failures;
+      std::fprintf(stderr, "ostrel-cli %s: %s\n", command.c_str(), found.failure.c_str());
+    }
+    messages.insert(messages.end(), std::make_move_iterator(found.messages.begin()),
+                    std::make_move_iterator(found.messages.end()));
+    return true;
+  };
+  core::TWorkerOptions workers;
+  workers.jobs = options.jobs;
+  core::RunInOrderWithResults<TFound>(files.size(), workers, look, add);
   return messages;
 }
 
