@@ -28,7 +28,8 @@ class TInlineTurn final : public TOrderedTurn {
 class TParallelRun {
  public:
   TParallelRun(std::size_t count, const TWorkerOptions& options, const TUnitWork& work)
-      : FCount(count), FWindow(WorkerWindow(options)), FOptions(options), FWork(work), FDone(FWindow, false),
+      : FCount(count), FWindow(WorkerWindow(options)), FWakeBatch(std::max<std::size_t>(1, FWindow / 8)),
+        FOptions(options), FWork(work), FDone(FWindow, false),
         FPassed(FWindow, false), FFailed(FWindow, false) {}
 
   void Worker() {
@@ -56,7 +57,10 @@ class TParallelRun {
       lock.lock();
       FDone[index % FWindow] = true;
       FFailed[index % FWindow] = failed;
-      FReady.notify_all();
+      ++FFinished;
+      // The delivering thread is woken for a batch of finished units rather than for each: it runs
+      // beside the workers, and every wake-up takes a processor from one of them.
+      if (FFinished - FDelivered >= FWakeBatch || FNextToStart >= FCount || FStopping || failed) FReady.notify_all();
     }
   }
 
@@ -142,6 +146,7 @@ class TParallelRun {
     }
     bool WaitUntilNextToDeliver() override {
       std::unique_lock lock(FRun.FMutex);
+      FRun.FReady.notify_all();  // the units before this one may be a smaller batch than deliver waits for
       FRun.FSpace.wait(lock, [&] { return FRun.FDelivered >= FIndex || FRun.FDeliveryEnded; });
       return FRun.FDelivered >= FIndex;
     }
@@ -169,6 +174,9 @@ class TParallelRun {
 
   const std::size_t FCount;
   const std::size_t FWindow;
+  // Finished units not yet delivered that wake the delivering thread. Workers that wait for space
+  // have all of the window finished, which is more, so no one waits for a wake-up that never comes.
+  const std::size_t FWakeBatch;
   const TWorkerOptions& FOptions;
   const TUnitWork& FWork;
 
@@ -180,6 +188,7 @@ class TParallelRun {
   std::size_t FDelivered = 0;
   std::size_t FNextTurn = 0;
   std::size_t FRunning = 0;
+  std::size_t FFinished = 0;  // units whose work has returned
   std::vector<bool> FDone;    // per slot: the unit's work is finished
   std::vector<bool> FPassed;  // per slot: the unit passed its turn, waiting for earlier ones
   std::vector<bool> FFailed;  // per slot: the unit's work raised
