@@ -3,12 +3,14 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QProgressDialog>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <thread>
 
 #include "app/window/app_form.h"
@@ -121,6 +123,17 @@ void TAppForm::SaveAttachmentsToFolder(const QString& klasor) {
 void TAppForm::SaveAllOfKind(TBatchExportKind kind) {
   const QString folder = ChooseOneFolder();
   if (folder.isEmpty()) return;
+  const auto exportAll = [kind, &folder](const std::vector<core::TMessageRef>& messages,
+                                         const std::function<void(int)>& onMessage,
+                                         const std::function<bool()>& stopRequested) {
+    return SaveAllTexts(kind, folder, messages, onMessage, stopRequested);
+  };
+  // The web engine works on this thread only; it keeps the window painting while it lays out each
+  // page.
+  ExportAllRows(folder, exportAll, kind != TBatchExportKind::Pdf);
+}
+
+void TAppForm::ExportAllRows(const QString& folder, const TExportAllRun& exportAll, bool inBackground) {
   const std::vector<core::TMessageRef> paths = RowMessages();
 
   // The progress dialog shows itself once the export takes more than a second.
@@ -136,11 +149,9 @@ void TAppForm::SaveAllOfKind(TBatchExportKind kind) {
   progress.setAutoClose(false);
   connect(&progress, &QProgressDialog::canceled, &progress, [&cancel] { cancel = true; });
   TBatchOutcome outcome;
-  if (kind == TBatchExportKind::Pdf) {
-    // The web engine works on this thread only; it keeps the window painting while it lays out
-    // each page, and the dialog takes its value as each message is done.
-    outcome = SaveAllTexts(
-        kind, folder, paths, [&progress](int row) { progress.setValue(row + 1); }, [&cancel] { return cancel.load(); });
+  if (!inBackground) {
+    // The dialog takes its value as each message is done.
+    outcome = exportAll(paths, [&progress](int row) { progress.setValue(row + 1); }, [&cancel] { return cancel.load(); });
   } else {
     // The export runs on threads of its own (the core's workers, one per core); the window waits
     // here, painting.
@@ -148,8 +159,7 @@ void TAppForm::SaveAllOfKind(TBatchExportKind kind) {
     QEventLoop wait;
     std::thread worker([&] {
       try {
-        outcome = SaveAllTexts(
-            kind, folder, paths, [&done](int row) { done = row + 1; }, [&cancel] { return cancel.load(); });
+        outcome = exportAll(paths, [&done](int row) { done = row + 1; }, [&cancel] { return cancel.load(); });
       } catch (...) {
         error = std::current_exception();
       }
@@ -164,6 +174,8 @@ void TAppForm::SaveAllOfKind(TBatchExportKind kind) {
     if (error) std::rethrow_exception(error);
   }
   progress.close();
+  if (!outcome.Unreadable.isEmpty())
+    FDialogs.ShowError(this, QGuiApplication::applicationDisplayName(), outcome.Unreadable.join(u'\n'));
   if (outcome.Stopped) {
     SetStatusText(QStringLiteral("Export cancelled after %1 of %2 messages: %3 files written to %4")
                       .arg(outcome.Done)
@@ -186,12 +198,14 @@ void TAppForm::MenuItem4Click() {
 }
 
 void TAppForm::SaveAllAttachmentsToFolder(const QString& klasor) {
-  const int written = SaveAllAttachments(klasor, RowMessages(), [this](int row) {
-    // Showing the row refills the views; a file that cannot be read shows its error right there.
-    SelectOnlyRow(row);
-    QCoreApplication::processEvents();
-  });
-  ReportExport(written, klasor);
+  // On the workers like every other kind. The messages that could not be read are passed over and
+  // named together in one box once the export is done.
+  const auto exportAll = [&klasor](const std::vector<core::TMessageRef>& messages,
+                                   const std::function<void(int)>& onMessage,
+                                   const std::function<bool()>& stopRequested) {
+    return SaveAllAttachments(klasor, messages, onMessage, stopRequested);
+  };
+  ExportAllRows(klasor, exportAll, true);
 }
 
 }  // namespace ostrel::app

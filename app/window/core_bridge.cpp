@@ -180,24 +180,37 @@ TBatchOutcome SaveAllTexts(TBatchExportKind kind, const QString& folder, const s
   if (kind == TBatchExportKind::Pdf)
     options.renderPdf = [](const core::TPrintDocument& document) { return pdf::RenderPdf(document); };
   const core::TExportResult result = core::ExportMessages(messages, ToPath(folder), kinds, options);
-  return {int(result.written.size()), int(result.done), result.stopped};
+  TBatchOutcome outcome;
+  outcome.Written = int(result.written.size());
+  outcome.Done = int(result.done);
+  outcome.Stopped = result.stopped;
+  return outcome;
 }
 
-int SaveAllAttachments(const QString& folder, const std::vector<core::TMessageRef>& messages,
-                       const std::function<void(int)>& showRow) {
+TBatchOutcome SaveAllAttachments(const QString& folder, const std::vector<core::TMessageRef>& messages,
+                                 const std::function<void(int)>& onMessage, const std::function<bool()>& stopRequested) {
   core::TExportOptions options;
-  options.onMessage = [&showRow](std::size_t index, const fs::path&) { showRow(int(index)); };
+  if (onMessage) options.onMessage = [&onMessage](std::size_t index, const fs::path&) { onMessage(int(index)); };
+  options.workers.jobs = 0;
+  options.workers.stopRequested = stopRequested;
+  TBatchOutcome outcome;
   core::TFileFailure stop;
-  // A message that cannot be read has shown its error while its row was shown: the run goes on.
-  // A file that cannot be written ends it.
-  options.onFailure = [&stop](const core::TFileFailure& failure) {
-    if (failure.targetFile.empty()) return true;
+  // A message that cannot be read is passed over (the callbacks come on one thread, in list order);
+  // a file that cannot be written ends the run.
+  options.onFailure = [&](const core::TFileFailure& failure) {
+    if (failure.targetFile.empty()) {
+      outcome.Unreadable << QString::fromStdString(failure.text);
+      return true;
+    }
     stop = failure;
     return false;
   };
   const core::TExportResult result = core::ExportMessages(messages, ToPath(folder), core::ekAttachments, options);
   if (!result.completed) throw core::EFileFailure(stop);
-  return int(result.written.size());
+  outcome.Written = int(result.written.size());
+  outcome.Done = int(result.done);
+  outcome.Stopped = result.stopped;
+  return outcome;
 }
 
 int SearchMessages(const QString& searchText, const std::vector<core::TMessageRef>& messages,

@@ -116,6 +116,7 @@ struct TBatchOutcome {
   int Written = 0;       // files written
   int Done = 0;          // the first Done rows were exported
   bool Stopped = false;  // stopRequested ended the run early
+  QStringList Unreadable;  // an attachment export: the messages passed over, each with its reason
 };
 // Exports every message into `folder` in list order, reading messages on every core; stops with the
 // error of the first failing file, leaving nothing of the rows after it. `onMessage(row)` runs on
@@ -126,12 +127,13 @@ TBatchOutcome SaveAllTexts(TBatchExportKind kind, const QString& folder, const s
                            const std::function<void(int)>& onMessage = {},
                            const std::function<bool()>& stopRequested = {});
 
-// Saves the attachments of every message in order into `folder`. Before each message `showRow(row)`
-// runs (the window selects and shows the row there, reporting a file it cannot read); such a file
-// is passed over. A file that cannot be written ends the run with its error. Gives the number of
-// files written.
-int SaveAllAttachments(const QString& folder, const std::vector<core::TMessageRef>& messages,
-                       const std::function<void(int)>& showRow);
+// Saves the attachments of every message in order into `folder`, reading messages on every core,
+// with the same callbacks as SaveAllTexts. A message that cannot be read is passed over and listed in
+// the outcome's Unreadable; a file that cannot be written ends the run with its error, leaving
+// nothing of the rows after it.
+TBatchOutcome SaveAllAttachments(const QString& folder, const std::vector<core::TMessageRef>& messages,
+                                 const std::function<void(int)>& onMessage = {},
+                                 const std::function<bool()>& stopRequested = {});
 
 // The search: calls `markRow(row, matched)` for each row in order and gives the number of matches.
 // A file that cannot be read ends the search with its error after the rows before it have their

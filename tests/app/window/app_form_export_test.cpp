@@ -173,17 +173,21 @@ TEST_F(WindowTest, ExportAllWritesEveryRowWithUniqueNames) {
   EXPECT_EQ(SortedNames(out.Path()).size(), 9u);
 }
 
-TEST_F(WindowTest, ExportAllAttachmentsCarriesOnPastAnUnreadableFile) {
+// The attachments of every row are written on the workers; the messages that cannot be read are
+// passed over and named together in one box at the end.
+TEST_F(WindowTest, ExportAllAttachmentsCarriesOnPastUnreadableFilesAndNamesThemOnce) {
   ostrel::test::ScratchFolder out;
   Form->Ekle(WindowData("quarterly_report.eml"));
   Form->Ekle(QStringLiteral("/nonexistent/gone.eml"));
   Form->Ekle(WindowData("two_scans.eml"));
+  Form->Ekle(QStringLiteral("/nonexistent/lost.eml"));
   Dialogs.FolderAnswers = {{Q(out.Path())}};
   Trigger("MenuItem4");
   ASSERT_EQ(Dialogs.Errors.size(), 1);
   EXPECT_TRUE(Dialogs.Errors[0].second.contains(QStringLiteral("/nonexistent/gone.eml")));
+  EXPECT_TRUE(Dialogs.Errors[0].second.contains(QStringLiteral("/nonexistent/lost.eml")));
   EXPECT_EQ(SortedNames(out.Path()), (std::vector<std::string>{"figures.csv", "report.pdf", "scan (2).pdf", "scan.pdf"}));
-  EXPECT_EQ(Form->SelectedRow(), 2);
+  EXPECT_EQ(StatusText(), QStringLiteral("Exported 4 files to %1").arg(Q(out.Path())));
 }
 
 TEST_F(WindowTest, BatchTextExportStopsAtAnUnreadableFile) {
