@@ -1,7 +1,9 @@
 // ostrel-cli: reads, converts and searches e-mail message files from a shell.
 
 #include <malloc.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -47,11 +49,23 @@ void KeepFreedMemoryForReuse() {
 #endif
 }
 
+// An export with several workers keeps each output file open until its name is given in list order
+// (app/core/exports.h) and keeps at most half of what the process may open. The usual soft limit of
+// 1,024 open files would hold back a machine with many processors; the hard limit is the system's.
+void AllowMoreOpenFiles() {
+  constexpr rlim_t kWanted = 65536;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= std::min(limit.rlim_max, kWanted)) return;
+  limit.rlim_cur = std::min(limit.rlim_max, kWanted);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   KeepFreedMemoryForReuse();
+  AllowMoreOpenFiles();
   ostrel::cli::StopBetweenMessagesOnSignals();
   if (argc < 2) {
     std::fputs(kUsage, stderr);

@@ -4,6 +4,7 @@
 #include "app/core/archive_messages.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,10 +99,18 @@ struct TMessageOutcome {
   std::size_t heldHandles = 0;  // unnamed files still open, counted against the run's budget
 };
 
-// Unnamed files open at a time across a run, at most (each is a descriptor until it is named). A
-// message with more files than are left waits until it is next to be delivered and then names and
+// Unnamed files open at a time across a run, at most (each is a descriptor until it is named): half
+// of the descriptors the process may open, the rest left for the messages, archives and the program.
+// A message with more files than are left waits until it is next to be delivered and then names and
 // writes its files as it goes.
-constexpr std::size_t kHeldUnnamedFiles = 256;
+std::size_t HeldUnnamedFilesBudget() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 512;
+  return std::max<std::size_t>(64, static_cast<std::size_t>(limit.rlim_cur / 2));
+}
+// Files of one message created in its turn and written after it, at most; a message with more
+// writes each file as it is created.
+constexpr std::size_t kFilesCreatedAheadOfWriting = 32;
 // Messages started but not yet delivered, per job, when they are written to unnamed files.
 constexpr std::size_t kUnnamedWindowPerJob = 32;
 
@@ -206,6 +215,17 @@ class TExportRun {
       std::string failure;  // the reason when it could not be created
     };
     std::vector<TCreated> created(files.size());
+    const auto fill = [&](std::size_t i) {
+      TCreated& entry = created[i];
+      if (!entry.failure.empty()) return;
+      const int error = files[i].attachment != nullptr
+                            ? FillAttachmentFile(*files[i].attachment, entry.target, entry.handle, entry.failure)
+                            : FillNewFile(entry.target, entry.handle, files[i].bytes);
+      if (error != 0 && entry.failure.empty()) entry.failure = std::strerror(error);
+    };
+    // A message with many files (thousands of attachments happen) writes each one as soon as it is
+    // created, in its turn: holding them all open until the turn passes could run out of descriptors.
+    const bool writeInTurn = files.size() > kFilesCreatedAheadOfWriting;
     turn.Wait();
     for (std::size_t i = 0; i < files.size(); ++i) {
       TCreated& entry = created[i];
@@ -217,16 +237,12 @@ class TExportRun {
       };
       if (Claim(files[i].name, create, entry.target)) entry.failure.clear();
       else if (entry.failure.empty()) entry.failure = "cannot be created";
+      if (writeInTurn) fill(i);
     }
     turn.Pass();
     for (std::size_t i = 0; i < files.size(); ++i) {
       TCreated& entry = created[i];
-      if (entry.failure.empty()) {
-        const int error = files[i].attachment != nullptr
-                              ? FillAttachmentFile(*files[i].attachment, entry.target, entry.handle, entry.failure)
-                              : FillNewFile(entry.target, entry.handle, files[i].bytes);
-        if (error != 0 && entry.failure.empty()) entry.failure = std::strerror(error);
-      }
+      if (!writeInTurn) fill(i);
       if (entry.failure.empty()) outcome.files.push_back(TMessageOutcome::TFile::Written(std::move(entry.target)));
       else outcome.files.push_back(TMessageOutcome::TFile::Failed(WriteFailure(ref.file, entry.target, entry.failure)));
     }
@@ -248,7 +264,7 @@ class TExportRun {
       return outcome;
     }
     turn.Pass();  // names are decided by Deliver, not in the turn
-    if (FHeldHandles.fetch_add(files.size()) + files.size() > kHeldUnnamedFiles) {
+    if (FHeldHandles.fetch_add(files.size()) + files.size() > FHeldBudget) {
       FHeldHandles.fetch_sub(files.size());
       if (!turn.WaitUntilNextToDeliver()) return outcome;
       TInTurn inTurn;
@@ -394,6 +410,7 @@ class TExportRun {
   TExportResult FResult;
   std::unordered_map<std::string, int> FNextNumber;
   std::atomic<std::size_t> FHeldHandles{0};
+  const std::size_t FHeldBudget = HeldUnnamedFilesBudget();
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "app/core/ordered_workers.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -155,10 +157,24 @@ TRunRecord ExportRecord(const std::vector<path>& messages, const path& out, unsi
 
 // Workers write into unnamed files named in list order where the folder takes them, and create each
 // message's files in its turn where it does not (NFS, FAT): both give what one job gives.
+// The open-file limit is lowered to 256 for these tests: a run then keeps at most 128 unnamed files
+// open, so the message with 300 attachments takes the way of a message that waits for its turn.
 class ParallelExport : public testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { detail::SetUnnamedFilesRefusedForTest(GetParam()); }
-  void TearDown() override { detail::SetUnnamedFilesRefusedForTest(false); }
+  void SetUp() override {
+    detail::SetUnnamedFilesRefusedForTest(GetParam());
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &FLimit), 0);
+    rlimit lowered = FLimit;
+    lowered.rlim_cur = std::min<rlim_t>(FLimit.rlim_cur, 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  }
+  void TearDown() override {
+    ::setrlimit(RLIMIT_NOFILE, &FLimit);
+    detail::SetUnnamedFilesRefusedForTest(false);
+  }
+
+ private:
+  rlimit FLimit{};
 };
 
 INSTANTIATE_TEST_SUITE_P(Folders, ParallelExport, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
