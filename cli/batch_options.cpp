@@ -175,6 +175,9 @@ std::vector<core::TMessageRef> CollectMessages(const std::vector<std::string>& p
   };
   core::TWorkerOptions workers;
   workers.jobs = options.jobs;
+  // A look at a file takes microseconds: a long window lets the workers go on while the list is
+  // taken in batches, instead of waiting for it a file at a time.
+  workers.window = 256;
   core::RunInOrderWithResults<TFound>(files.size(), workers, look, add);
   return messages;
 }

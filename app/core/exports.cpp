@@ -263,7 +263,7 @@ class TExportRun {
       outcome.files.push_back(TMessageOutcome::TFile::Failed(ReadFailure(ref.file, error)));
       return outcome;
     }
-    turn.Pass();  // names are decided by Deliver, not in the turn
+    // The turn is not waited for: names are decided by Deliver.
     if (FHeldHandles.fetch_add(files.size()) + files.size() > FHeldBudget) {
       FHeldHandles.fetch_sub(files.size());
       if (!turn.WaitUntilNextToDeliver()) return outcome;

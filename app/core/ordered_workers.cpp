@@ -53,8 +53,8 @@ class TParallelRun {
         if (!FError) FError = std::current_exception();
         Stop();
       }
-      turn.Pass();
       lock.lock();
+      turn.PassHoldingLock();
       FDone[index % FWindow] = true;
       FFailed[index % FWindow] = failed;
       ++FFinished;
@@ -83,21 +83,29 @@ class TParallelRun {
         }
       }
       if (FFailed[slot]) break;
-      FDone[slot] = false;
+      // Every finished unit from here on, in list order, is delivered in one go outside the lock.
+      const std::size_t first = FDelivered;
+      std::size_t end = first;
+      while (end < FNextToStart && FDone[end % FWindow] && !FFailed[end % FWindow]) FDone[end++ % FWindow] = false;
       lock.unlock();
-      bool goOn = true;
-      try {
-        goOn = deliver(FDelivered);
-      } catch (...) {
-        deliverError = std::current_exception();
+      std::size_t next = first;
+      for (; next < end; ++next) {
+        bool goOn = true;
+        try {
+          goOn = deliver(next);
+        } catch (...) {
+          deliverError = std::current_exception();
+          break;  // the unit counts as not delivered
+        }
+        if (!goOn && !status.stopped) {
+          status.stopped = true;
+          const std::lock_guard stopLock(FMutex);
+          Stop();
+        }
       }
       lock.lock();
-      if (deliverError) break;  // the unit counts as not delivered
-      ++FDelivered;
-      if (!goOn && !status.stopped) {
-        status.stopped = true;
-        Stop();
-      }
+      FDelivered = next;
+      if (deliverError) break;
       FSpace.notify_all();
       ShowProgress(lock);
     }
@@ -135,8 +143,13 @@ class TParallelRun {
     }
     void Pass() override {
       if (FPassed) return;
-      FPassed = true;
       const std::lock_guard lock(FRun.FMutex);
+      PassHoldingLock();
+    }
+    // Pass with FRun.FMutex held.
+    void PassHoldingLock() {
+      if (FPassed) return;
+      FPassed = true;
       FRun.FPassed[FIndex % FRun.FWindow] = true;
       while (FRun.FNextTurn < FRun.FNextToStart && FRun.FPassed[FRun.FNextTurn % FRun.FWindow]) {
         FRun.FPassed[FRun.FNextTurn % FRun.FWindow] = false;

@@ -1,8 +1,13 @@
 #include "mail/addresses/local_time.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
+#include <limits>
 #include <mutex>
+#include <shared_mutex>
 
 namespace ostrel::mail {
 
@@ -18,13 +23,26 @@ TMailDateTime UtcToLocalTime(TMailDateTime utc) {
   if (!std::isfinite(utc) || std::fabs(utc) > 4e6) return utc;
   const std::time_t instant = static_cast<std::time_t>(std::llround((utc - kUnixEpochDays) * kSecondsPerDay));
   std::tm local{};
+  // tzset() re-reads TZ and the zone file and replaces the zone data localtime_r reads (localtime_r
+  // alone may keep the zone it saw first). Messages are read on several threads, and POSIX does not
+  // make the two safe against each other (glibc locks inside, where ThreadSanitizer cannot see it;
+  // other C libraries need not): tzset runs alone, localtime_r calls run side by side. The zone is
+  // looked at again at most once a second: every tzset looks at the zone file, and a batch reads
+  // thousands of dates a second.
+  static std::shared_mutex zoneMutex;
+  static std::atomic<std::int64_t> zoneReadAt{std::numeric_limits<std::int64_t>::min()};
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  if (now - zoneReadAt.load(std::memory_order_relaxed) >= 1000) {
+    const std::unique_lock lock(zoneMutex);
+    if (now - zoneReadAt.load(std::memory_order_relaxed) >= 1000) {
+      tzset();
+      zoneReadAt.store(now, std::memory_order_relaxed);
+    }
+  }
   {
-    // tzset() re-reads TZ and the zone file and replaces the zone data localtime_r reads. Messages are
-    // read on several threads, and POSIX does not make the two safe against each other (glibc locks
-    // inside, where ThreadSanitizer cannot see it; other C libraries need not), so they share a lock.
-    static std::mutex zoneMutex;
-    std::lock_guard lock(zoneMutex);
-    tzset();  // localtime_r alone may keep the zone it saw first
+    const std::shared_lock lock(zoneMutex);
     if (localtime_r(&instant, &local) == nullptr) return utc;
   }
   return utc + static_cast<double>(local.tm_gmtoff) / kSecondsPerDay;

@@ -49,6 +49,41 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 }  // namespace
 
+TMailIconvConverter::TDescriptors::~TDescriptors() {
+  for (void* descriptor : FIdle) iconv_close(static_cast<iconv_t>(descriptor));
+}
+
+void* TMailIconvConverter::TDescriptors::Take() {
+  {
+    const std::lock_guard lock(FMutex);
+    if (!FIdle.empty()) {
+      void* descriptor = FIdle.back();
+      FIdle.pop_back();
+      return descriptor;
+    }
+  }
+  const iconv_t opened = iconv_open(FTo.c_str(), FFrom.c_str());
+  if (opened != kInvalid) return opened;
+  std::unique_lock lock(FMutex);
+  FReturned.wait(lock, [&] { return !FIdle.empty(); });
+  void* descriptor = FIdle.back();
+  FIdle.pop_back();
+  return descriptor;
+}
+
+void TMailIconvConverter::TDescriptors::GiveBack(void* descriptor) {
+  iconv(static_cast<iconv_t>(descriptor), nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+  {
+    const std::lock_guard lock(FMutex);
+    FIdle.push_back(descriptor);
+  }
+  FReturned.notify_one();
+}
+
+TMailIconvConverter::TMailIconvConverter(const char* decodeName, const char* encodeName, void* toText,
+                                         void* fromText, std::size_t byteUnit)
+    : FToText(kHostUTF16, decodeName, toText), FFromText(encodeName, kHostUTF16, fromText), FByteUnit(byteUnit) {}
+
 std::unique_ptr<TMailIconvConverter> TMailIconvConverter::Open(const char* decodeName, const char* encodeName,
                                                                std::size_t byteUnit) {
   iconv_t toText = iconv_open(kHostUTF16, decodeName);
@@ -59,42 +94,36 @@ std::unique_ptr<TMailIconvConverter> TMailIconvConverter::Open(const char* decod
     return nullptr;
   }
   return std::unique_ptr<TMailIconvConverter>(
-      new TMailIconvConverter(toText, fromText, std::max<std::size_t>(byteUnit, 1)));
+      new TMailIconvConverter(decodeName, encodeName, toText, fromText, std::max<std::size_t>(byteUnit, 1)));
 }
 
-TMailIconvConverter::~TMailIconvConverter() {
-  iconv_close(static_cast<iconv_t>(FToText));
-  iconv_close(static_cast<iconv_t>(FFromText));
-}
+TMailIconvConverter::~TMailIconvConverter() = default;
 
 std::u16string TMailIconvConverter::Decode(std::string_view bytes) const {
   if (bytes.empty()) return {};
   std::string out(bytes.size() * 2 + 16, '\0');
   std::size_t written = 0;
-  {
-    std::lock_guard lock(FDecodeMutex);
-    const auto cd = static_cast<iconv_t>(FToText);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    const char16_t replacement = 0xFFFD;
-    while (inLeft > 0) {
-      const int error = RunIconv(cd, &in, &inLeft, out, written);
-      if (error == 0) break;
-      AppendBytes(out, written, &replacement, sizeof replacement);
-      if (error == EILSEQ) {
-        const std::size_t skip = std::min(FByteUnit, inLeft);
-        in += skip;
-        inLeft -= skip;
-        // A stateful charset (UTF-7, ISO-2022-*) may be stuck in the state the bad sequence left:
-        // back to the initial state, or every byte after it would be refused as well.
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      } else {
-        break;  // EINVAL: the input ends inside a sequence
-      }
+  const TLease lease(FToText);
+  const auto cd = static_cast<iconv_t>(lease.descriptor);
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  const char16_t replacement = 0xFFFD;
+  while (inLeft > 0) {
+    const int error = RunIconv(cd, &in, &inLeft, out, written);
+    if (error == 0) break;
+    AppendBytes(out, written, &replacement, sizeof replacement);
+    if (error == EILSEQ) {
+      const std::size_t skip = std::min(FByteUnit, inLeft);
+      in += skip;
+      inLeft -= skip;
+      // A stateful charset (UTF-7, ISO-2022-*) may be stuck in the state the bad sequence left:
+      // back to the initial state, or every byte after it would be refused as well.
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    } else {
+      break;  // EINVAL: the input ends inside a sequence
     }
-    RunIconv(cd, nullptr, nullptr, out, written);
   }
+  RunIconv(cd, nullptr, nullptr, out, written);
   std::u16string text(written / 2, u'\0');
   std::memcpy(text.data(), out.data(), text.size() * 2);
   return text;
@@ -104,9 +133,8 @@ std::string TMailIconvConverter::Encode(std::u16string_view text) const {
   if (text.empty()) return {};
   std::string out(text.size() * 2 + 16, '\0');
   std::size_t written = 0;
-  std::lock_guard lock(FEncodeMutex);
-  const auto cd = static_cast<iconv_t>(FFromText);
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  const TLease lease(FFromText);
+  const auto cd = static_cast<iconv_t>(lease.descriptor);
   char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
   std::size_t inLeft = text.size() * 2;
   while (inLeft > 0) {
