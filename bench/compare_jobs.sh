@@ -8,7 +8,8 @@
 # usage: bench/compare_jobs.sh [path/to/ostrel-cli] [path/to/reference/ostrel-cli]
 # environment: WORK (default /tmp/ostrel-bench: corpus and outputs, never the repository), COUNT (2000),
 #   SEED (1), RUNS (5), WORD (meeting), PEER (1 runs the Python search peer once; 0 skips it),
-#   BIG (1 measures the 200 MB message; 0 skips it), SHARED_BENCH (default ../shared/bench).
+#   BIG (1 measures the 200 MB message; 0 skips it), SHARED_BENCH (default ../shared/bench), REF_JOBS
+#   (--jobs for the reference, when it knows the option).
 # Needs hyperfine, GNU time (/usr/bin/time) and python3.
 set -euo pipefail
 
@@ -42,7 +43,8 @@ echo "== $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg), corpus $(du
 out=$work/out-jobs
 commands=(-n "jobs 1" "$cli export all --quiet --jobs 1 --out $out $corpus"
           -n "jobs 2" "$cli export all --quiet --jobs 2 --out $out $corpus")
-[[ -n $reference ]] && commands+=(-n "reference" "$reference export all --out $out $corpus")
+# REF_JOBS=1 runs a reference that knows --jobs with one job (an older one reads with one anyway).
+[[ -n $reference ]] && commands+=(-n "reference" "$reference export all ${REF_JOBS:+--jobs $REF_JOBS }--out $out $corpus")
 echo "== export all"
 hyperfine --style basic --warmup 1 --runs "$runs" --prepare "rm -rf $out" "${commands[@]}"
 
