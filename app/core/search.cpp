@@ -118,7 +118,10 @@ TSearchResult SearchMessages(const std::vector<TMessageRef>& messages, std::u16s
     }
     return true;
   };
-  const TBatchRunStatus status = RunInOrderWithResults<TFileOutcome>(messages.size(), options.workers, search, deliver);
+  // A message's result is a flag: many may wait behind a large message without holding memory.
+  TWorkerOptions workers = options.workers;
+  if (workers.window == 0) workers.window = 32 * (workers.jobs == 0 ? AvailableCores() : workers.jobs);
+  const TBatchRunStatus status = RunInOrderWithResults<TFileOutcome>(messages.size(), workers, search, deliver);
   if (!result.completed) return result;
   result.done = status.delivered;
   if (status.stopped) {
