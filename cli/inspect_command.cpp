@@ -28,6 +28,9 @@ namespace ostrel::cli {
 
 namespace {
 
+// A message's report is a few lines of text: 32 of them per job may wait behind a large message.
+constexpr std::size_t kResultsPerJob = 32;
+
 using namespace ostrel::mail;
 
 constexpr const char* kInspectUsage =
@@ -379,7 +382,7 @@ int RunInspectCommand(const Arguments& arguments) {
     return true;
   };
   const core::TBatchRunStatus status = core::RunInOrderWithResults<TInspected>(
-      messages.size(), progress.Workers(),
+      messages.size(), progress.Workers(kResultsPerJob),
       [&](std::size_t index, core::TOrderedTurn&) { return Inspect(messages[index]); }, print);
   if (asJson) {
     if (asArray) json.EndArray();

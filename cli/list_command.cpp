@@ -19,6 +19,9 @@ namespace ostrel::cli {
 
 namespace {
 
+// A message's row is one line of text: 32 of them per job may wait behind a large message.
+constexpr std::size_t kResultsPerJob = 32;
+
 constexpr const char* kUsage =
     "Usage: ostrel-cli list [--json] [options] [PATH...]\n"
     "\n"
@@ -127,7 +130,7 @@ int RunListCommand(const Arguments& arguments) {
     return true;
   };
   const core::TBatchRunStatus status = core::RunInOrderWithResults<TListed>(
-      messages.size(), progress.Workers(), [&](std::size_t index, core::TOrderedTurn&) { return ListOne(messages[index]); },
+      messages.size(), progress.Workers(kResultsPerJob), [&](std::size_t index, core::TOrderedTurn&) { return ListOne(messages[index]); },
       print);
   if (asJson) {
     json.EndArray();

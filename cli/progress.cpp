@@ -40,9 +40,10 @@ TProgress::TProgress(std::string command, const std::vector<core::TMessageRef>& 
 
 TProgress::~TProgress() { Clear(); }
 
-core::TWorkerOptions TProgress::Workers() {
+core::TWorkerOptions TProgress::Workers(std::size_t resultsPerJob) {
   core::TWorkerOptions workers;
   workers.jobs = FOptions.jobs;
+  workers.window = resultsPerJob * (workers.jobs == 0 ? core::AvailableCores() : workers.jobs);
   workers.stopRequested = [] { return StopSignal() != 0; };
   workers.onProgress = [this](const core::TBatchProgress& progress) { Redraw(progress.delivered, false); };
   return workers;

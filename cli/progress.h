@@ -31,8 +31,10 @@ class TProgress {
   TProgress(const TProgress&) = delete;
   TProgress& operator=(const TProgress&) = delete;
 
-  // The workers for the command: its --jobs, the stop on a signal, the progress line.
-  core::TWorkerOptions Workers();
+  // The workers for the command: its --jobs, the stop on a signal, the progress line. A command whose
+  // result per message is small lets `resultsPerJob` results per job wait behind a slow message
+  // (0: the workers' own default).
+  core::TWorkerOptions Workers(std::size_t resultsPerJob = 0);
 
   // Message `index` was read (its size counts as read); on the calling thread, in list order.
   void MessageRead(std::size_t index);
