@@ -3,13 +3,16 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <filesystem>
 
 #include "tests/app/window/window_fixture.h"
+#include "tests/support/screenshot.h"
 
 namespace ostrel::app::test {
 namespace {
@@ -188,6 +191,12 @@ TEST_F(WindowTest, ExportAllAttachmentsCarriesOnPastUnreadableFilesAndNamesThemO
   EXPECT_TRUE(Dialogs.Errors[0].second.contains(QStringLiteral("/nonexistent/lost.eml")));
   EXPECT_EQ(SortedNames(out.Path()), (std::vector<std::string>{"figures.csv", "report.pdf", "scan (2).pdf", "scan.pdf"}));
   EXPECT_EQ(StatusText(), QStringLiteral("Exported 4 files to %1").arg(Q(out.Path())));
+  if (std::getenv("OSTREL_SCREENSHOT_DIR") != nullptr) {
+    Form->resize(1100, 700);
+    Form->show();
+    QTest::qWait(300);
+    ostrel::test::SaveScreenshot(*Form, "export_all_attachments.png");
+  }
 }
 
 TEST_F(WindowTest, BatchTextExportStopsAtAnUnreadableFile) {
