@@ -70,6 +70,33 @@ std::vector<TPlannedFile> PlanFiles(const mail::TMailMessage& message, const TMe
   return files;
 }
 
+// An open unnamed file; closed (and so gone) unless it was given to someone else first. An outcome
+// that is never delivered (the run ended at an error before it) takes its files with it.
+class TUnnamedHandle {
+ public:
+  TUnnamedHandle() = default;
+  explicit TUnnamedHandle(int handle) : FHandle(handle) {}
+  TUnnamedHandle(TUnnamedHandle&& other) noexcept : FHandle(std::exchange(other.FHandle, -1)) {}
+  TUnnamedHandle& operator=(TUnnamedHandle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      FHandle = std::exchange(other.FHandle, -1);
+    }
+    return *this;
+  }
+  ~TUnnamedHandle() { Close(); }
+
+  int Get() const { return FHandle; }
+  // 0 or errno.
+  int Close() {
+    if (FHandle < 0) return 0;
+    return ::close(std::exchange(FHandle, -1)) == 0 ? 0 : errno;
+  }
+
+ private:
+  int FHandle = -1;
+};
+
 // What one message gave, file by file in order: a file written, or a failure (a message that
 // cannot be read gives one failure and nothing else).
 struct TMessageOutcome {
@@ -79,7 +106,8 @@ struct TMessageOutcome {
     // A file written without a name (unnamed_file.h), named when the outcome is delivered: its open
     // handle and wanted name. Or, when its data could not be written, the wanted name and reason
     // (handle -1), so the failure names the variant one job would have tried.
-    int unnamedHandle = -1;
+    bool awaitsName = false;
+    TUnnamedHandle unnamedHandle;
     std::string wantedName;
     std::string unnamedFailure;
 
@@ -274,19 +302,19 @@ class TExportRun {
     outcome.heldHandles = files.size();
     for (auto& planned : files) {
       TMessageOutcome::TFile file;
+      file.awaitsName = true;
       file.wantedName = std::move(planned.name);
       int handle = -1;
       if (const int error = CreateUnnamedFile(FFolder, handle); error != 0) {
         file.unnamedFailure = std::strerror(error);
-      } else {
-        file.unnamedFailure = planned.attachment != nullptr ? WriteAttachmentData(*planned.attachment, handle) : "";
-        if (planned.attachment == nullptr) {
-          if (const int writeError = WriteAll(handle, planned.bytes); writeError != 0)
-            file.unnamedFailure = std::strerror(writeError);
-        }
-        if (file.unnamedFailure.empty()) file.unnamedHandle = handle;
-        else ::close(handle);
+      } else if (planned.attachment != nullptr) {
+        file.unnamedFailure = WriteAttachmentData(*planned.attachment, handle);
+      } else if (const int error = WriteAll(handle, planned.bytes); error != 0) {
+        file.unnamedFailure = std::strerror(error);
       }
+      // A file whose data could not be written is closed at once, and is gone with it.
+      TUnnamedHandle written(handle);
+      if (file.unnamedFailure.empty()) file.unnamedHandle = std::move(written);
       outcome.files.push_back(std::move(file));
     }
     return outcome;
@@ -298,7 +326,7 @@ class TExportRun {
   // leaves.
   bool Deliver(std::size_t index, TMessageOutcome&& outcome) {
     for (auto& file : outcome.files) {
-      if (!file.wantedName.empty()) NameUnnamed(file, outcome.messageFile);
+      if (file.awaitsName) NameUnnamed(file, outcome.messageFile);
     }
     FHeldHandles.fetch_sub(outcome.heldHandles);
     for (auto& file : outcome.files) {
@@ -336,15 +364,12 @@ class TExportRun {
   // name is the first free variant of the wanted one, as with one job; a file whose data could not
   // be written fails naming the variant one job would have created and removed again.
   void NameUnnamed(TMessageOutcome::TFile& file, const path& messageFile) {
-    const int handle = std::exchange(file.unnamedHandle, -1);
+    TUnnamedHandle handle = std::move(file.unnamedHandle);
     const std::string name = std::move(file.wantedName);
-    file.wantedName.clear();
-    if (!FResult.completed) {
-      if (handle >= 0) ::close(handle);
-      return;
-    }
+    file.awaitsName = false;
+    if (!FResult.completed) return;  // closed unnamed: gone
     path target;
-    if (handle < 0) {
+    if (handle.Get() < 0) {
       Claim(
           name,
           [](const path& candidate) {
@@ -358,12 +383,12 @@ class TExportRun {
     std::string reason;
     const bool named = Claim(name,
                              [&](const path& candidate) {
-                               const int error = NameUnnamedFile(handle, candidate);
+                               const int error = NameUnnamedFile(handle.Get(), candidate);
                                if (error != 0 && error != EEXIST) reason = std::strerror(error);
                                return error;
                              },
                              target);
-    const int closeError = ::close(handle) == 0 ? 0 : errno;
+    const int closeError = handle.Close();
     if (named && closeError != 0) {
       reason = std::strerror(closeError);
       ::unlink(target.c_str());  // named a moment ago by this run
@@ -371,6 +396,7 @@ class TExportRun {
     if (reason.empty()) file.written = std::move(target);
     else file.failure = WriteFailure(messageFile, target, reason);
   }
+
 
   // Creates the first free variant of `name` in the folder through `create` (0, EEXIST to move on,
   // or another value), setting `target` to the name created, or tried last when it fails. The

@@ -278,6 +278,30 @@ TEST_P(ParallelExport, AFailureThatEndsTheRunLeavesWhatOneJobLeaves) {
   }
 }
 
+int OpenFileCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// A throw from onMessage ends the run with messages finished but never delivered: their output files
+// are closed all the same, not left open (and, unnamed, taking up room) for as long as the program runs.
+TEST_P(ParallelExport, AThrowFromOnMessageLeavesNoFileOpen) {
+  test::ScratchFolder scratch;
+  const std::vector<path> messages = test::WriteMixedMessages(scratch.Path() / "in", 1000);
+  const path out = scratch.Path() / "out";
+  std::filesystem::create_directories(out);
+  const int before = OpenFileCount();
+  TExportOptions options;
+  options.workers.jobs = 4;
+  options.onFailure = [](const TFileFailure&) { return true; };
+  options.onMessage = [](std::size_t index, const path&) {
+    if (index == 2) throw std::runtime_error("stop here");
+  };
+  EXPECT_THROW(ExportMessages(messages, out, ekHtml | ekText | ekAttachments, options), std::runtime_error);
+  EXPECT_EQ(OpenFileCount(), before);
+}
+
 TEST(ParallelSearch, GivesTheSameHitsAndFailuresAsOneJob) {
   test::ScratchFolder scratch;
   const std::vector<path> messages = test::WriteMixedMessages(scratch.Path() / "in", 1000);
