@@ -9,9 +9,11 @@
 // handler the first failure raises EFileFailure and ends the run; files written before stay.
 //
 // Several workers (TExportOptions::workers.jobs) read and write messages at the same time and give
-// the same files under the same names as one: the names of each message are decided in list order
-// (each file is created, empty, in that order) and the data is written afterwards in parallel.
-// The callbacks still come on the calling thread, in list order.
+// the same files under the same names as one: the names are decided in list order. Where the folder
+// can hold files without a name (unnamed_file.h) each worker writes its message's files unnamed and
+// they are named as the message's results come in, in list order; elsewhere each message's files are
+// created, empty, in list order and the data is written afterwards in parallel. The callbacks still
+// come on the calling thread, in list order.
 
 #include <cstddef>
 #include <filesystem>
@@ -42,11 +44,11 @@ struct TPrintDocument;
 using TPdfRenderer = std::function<std::string(const TPrintDocument& document)>;
 
 struct TExportOptions {
-  // Called before each message of a batch, with its position in the list. The window moves its
-  // selection here during an attachment export; a throw stops between two messages (nothing of the
-  // next one is started; the exception leaves the batch). With several jobs it comes when the
-  // message's results come in, before its failures; a throw then lets the messages already started
-  // finish first.
+  // Called before each message of a batch, with its position in the list (the window's progress
+  // dialog counts here); a throw stops between two messages (nothing of the next one is started; the
+  // exception leaves the batch). With several jobs it comes when the message's results come in,
+  // before its failures; a throw then lets the messages already started finish first (their unnamed
+  // files are dropped).
   std::function<void(std::size_t index, const std::filesystem::path& messageFile)> onMessage;
   // With one job called as the failure happens, so false ends the run at once; with several when the
   // message's results come in. Either way false (or, without a handler, the failure raised) leaves
