@@ -217,9 +217,10 @@ class TExportRun {
     return true;
   }
 
-  // With several jobs, on a worker: loads the message and prepares its files; in the message's turn
-  // creates them (deciding the names exactly as ExportInTurn would); then writes their data.
-  TMessageOutcome ExportOnWorker(const TMessageRef& ref, TOrderedTurn& turn) {
+  // With several jobs, on a worker: loads the message and prepares its files, then writes them
+  // without names (WriteUnnamed) where the folder takes unnamed files, or else creates them in the
+  // message's turn (CreateAndFill).
+  TMessageOutcome ExportOnWorker(const TMessageRef& ref, TOrderedTurn& turn, bool unnamed) {
     TMessageOutcome outcome;
     std::unique_ptr<mail::TMailMessage> message;
     std::vector<TPlannedFile> files;
@@ -230,7 +231,7 @@ class TExportRun {
       outcome.files.push_back(TMessageOutcome::TFile::Failed(ReadFailure(ref.file, error)));
       return outcome;
     }
-    return CreateAndFill(ref, files, turn);
+    return unnamed ? WriteUnnamed(ref, files, turn) : CreateAndFill(ref, files, turn);
   }
 
   // In the message's turn creates its files (deciding the names exactly as ExportInTurn would); then
@@ -277,20 +278,10 @@ class TExportRun {
     return outcome;
   }
 
-  // With several jobs in a folder that takes unnamed files, on a worker: loads the message and writes
-  // each of its files without a name; Deliver names them in list order. No worker waits for the
-  // messages before its own, except one whose files would pass the budget of open files.
-  TMessageOutcome ExportToUnnamedFiles(const TMessageRef& ref, TOrderedTurn& turn) {
+  // Writes each file of a message without a name; Deliver names them in list order. No worker waits
+  // for the messages before its own, except one whose files would pass the budget of open files.
+  TMessageOutcome WriteUnnamed(const TMessageRef& ref, std::vector<TPlannedFile>& files, TOrderedTurn& turn) {
     TMessageOutcome outcome;
-    std::unique_ptr<mail::TMailMessage> message;
-    std::vector<TPlannedFile> files;
-    try {
-      message = LoadMessage(ref, TAttachmentKeeping::Memory);
-      files = PlanFiles(*message, ref, FKinds);
-    } catch (const std::exception& error) {
-      outcome.files.push_back(TMessageOutcome::TFile::Failed(ReadFailure(ref.file, error)));
-      return outcome;
-    }
     // The turn is not waited for: names are decided by Deliver.
     if (FHeldHandles.fetch_add(files.size()) + files.size() > FHeldBudget) {
       FHeldHandles.fetch_sub(files.size());
@@ -515,9 +506,7 @@ TExportResult ExportMessages(const std::vector<TMessageRef>& messages, const pat
       workers.window = kUnnamedWindowPerJob * (workers.jobs == 0 ? AvailableCores() : workers.jobs);
     status = RunInOrderWithResults<TMessageOutcome>(
         messages.size(), workers,
-        [&](std::size_t index, TOrderedTurn& turn) {
-          return unnamed ? run.ExportToUnnamedFiles(messages[index], turn) : run.ExportOnWorker(messages[index], turn);
-        },
+        [&](std::size_t index, TOrderedTurn& turn) { return run.ExportOnWorker(messages[index], turn, unnamed); },
         [&](std::size_t index, TMessageOutcome&& outcome) {
           if (options.onMessage && run.Result().completed) options.onMessage(index, messages[index].file);
           return run.Deliver(index, std::move(outcome));
