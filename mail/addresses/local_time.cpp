@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
-#include <limits>
 #include <mutex>
 #include <shared_mutex>
 
@@ -30,13 +29,17 @@ TMailDateTime UtcToLocalTime(TMailDateTime utc) {
   // looked at again at most once a second: every tzset looks at the zone file, and a batch reads
   // thousands of dates a second.
   static std::shared_mutex zoneMutex;
-  static std::atomic<std::int64_t> zoneReadAt{std::numeric_limits<std::int64_t>::min()};
+  static std::atomic<std::int64_t> zoneReadAt{-1};  // steady-clock milliseconds; -1 before the first
   const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::steady_clock::now().time_since_epoch())
                                .count();
-  if (now - zoneReadAt.load(std::memory_order_relaxed) >= 1000) {
+  const auto due = [&] {
+    const std::int64_t readAt = zoneReadAt.load(std::memory_order_relaxed);
+    return readAt < 0 || now - readAt >= 1000;
+  };
+  if (due()) {
     const std::unique_lock lock(zoneMutex);
-    if (now - zoneReadAt.load(std::memory_order_relaxed) >= 1000) {
+    if (due()) {
       tzset();
       zoneReadAt.store(now, std::memory_order_relaxed);
     }
