@@ -60,7 +60,9 @@ class TParallelRun {
       ++FFinished;
       // The delivering thread is woken for a batch of finished units rather than for each: it runs
       // beside the workers, and every wake-up takes a processor from one of them.
-      if (FFinished - FDelivered >= FWakeBatch || FNextToStart >= FCount || FStopping || failed) FReady.notify_all();
+      if (FFinished - FDelivered >= FWakeBatch || FNextToStart >= FCount || FStopping || failed ||
+          FWaitingToBeNext > 0)
+        FReady.notify_all();
     }
   }
 
@@ -159,8 +161,11 @@ class TParallelRun {
     }
     bool WaitUntilNextToDeliver() override {
       std::unique_lock lock(FRun.FMutex);
-      FRun.FReady.notify_all();  // the units before this one may be a smaller batch than deliver waits for
+      // While a unit waits here every finished unit wakes the delivering thread, not only a batch.
+      ++FRun.FWaitingToBeNext;
+      FRun.FReady.notify_all();
       FRun.FSpace.wait(lock, [&] { return FRun.FDelivered >= FIndex || FRun.FDeliveryEnded; });
+      --FRun.FWaitingToBeNext;
       return FRun.FDelivered >= FIndex;
     }
 
@@ -202,6 +207,7 @@ class TParallelRun {
   std::size_t FNextTurn = 0;
   std::size_t FRunning = 0;
   std::size_t FFinished = 0;  // units whose work has returned
+  std::size_t FWaitingToBeNext = 0;  // units in WaitUntilNextToDeliver
   std::vector<bool> FDone;    // per slot: the unit's work is finished
   std::vector<bool> FPassed;  // per slot: the unit passed its turn, waiting for earlier ones
   std::vector<bool> FFailed;  // per slot: the unit's work raised
