@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "app/window/file_list_columns.h"
+#include "tests/app/window/stall_probe.h"
 #include "tests/app/window/window_fixture.h"
 
 namespace ostrel::app::test {
@@ -226,24 +226,15 @@ TEST_F(ListTest, AddFolderKeepsTheWindowResponsiveAndCancelStopsIt) {
 
   // The whole folder, with the list sorted by date so rows also move as their fields come in.
   FileList()->horizontalHeader()->setSortIndicator(TAppForm::kDateColumn, Qt::AscendingOrder);
-  QElapsedTimer clock;
-  qint64 last = 0;
-  qint64 longest = 0;
-  QTimer probe;
-  probe.setInterval(5);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    const qint64 now = clock.elapsed();
-    longest = std::max(longest, now - last);
-    last = now;
-  });
-  clock.start();
-  probe.start();
+  TStallProbe probe(5);
+  probe.Start();
   Dialogs.FolderAnswers.push_back({Q(folder.Path())});
   Trigger("AddFolder1");
-  const qint64 triggerTime = clock.elapsed();
+  const qint64 triggerTime = probe.Elapsed();
   ASSERT_TRUE(WaitForFields());
-  const qint64 total = clock.elapsed();
-  probe.stop();
+  const qint64 total = probe.Elapsed();
+  probe.Stop();
+  const qint64 longest = probe.Longest();
   EXPECT_EQ(FileList()->rowCount(), count);
   EXPECT_EQ(StatusText(), QString());
   std::printf("[ stall    ] %d messages: longest event-loop stall %lld ms (Add Folder handler %lld ms), all rows "

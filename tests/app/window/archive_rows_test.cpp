@@ -8,12 +8,12 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/app/window/stall_probe.h"
 #include "tests/app/window/window_fixture.h"
 
 namespace ostrel::app::test {
@@ -173,34 +173,25 @@ TEST_F(ArchiveRowsTest, LongestStallWhileALargeMboxIsAdded) {
   Form->resize(1366, 850);
   Form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-  QElapsedTimer clock;
-  qint64 last = 0;
-  qint64 longest = 0;
   qint64 rowsIn = -1;
-  QTimer probe;
-  probe.setInterval(2);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    const qint64 now = clock.elapsed();
-    longest = std::max(longest, now - last);
-    last = now;
-  });
-  clock.start();
-  probe.start();
+  TStallProbe probe(2);
+  probe.Start();
   Form->Ekle(QString::fromLocal8Bit(archive));
-  const qint64 handler = clock.elapsed();
+  const qint64 handler = probe.Elapsed();
   qint64 longestWhileIndexing = 0;
-  while (clock.elapsed() < 600000) {
+  while (probe.Elapsed() < 600000) {
     QTest::qWait(20);
     if (rowsIn < 0 && !Form->Scanning()) {
-      rowsIn = clock.elapsed();
-      longestWhileIndexing = longest;
+      rowsIn = probe.Elapsed();
+      longestWhileIndexing = probe.Longest();
     }
     if (rowsIn >= 0 && FileList()->item(FileList()->rowCount() - 1, TAppForm::kSizeColumn) != nullptr &&
         !FileList()->item(FileList()->rowCount() - 1, TAppForm::kSizeColumn)->text().isEmpty())
       break;
   }
-  const qint64 total = clock.elapsed();
-  probe.stop();
+  const qint64 total = probe.Elapsed();
+  probe.Stop();
+  const qint64 longest = probe.Longest();
   EXPECT_GT(FileList()->rowCount(), 1);
   std::printf("[ stall    ] %d messages of %s: longest event-loop stall %lld ms while indexing and adding rows "
               "(Ekle %lld ms, rows in after %lld ms), %lld ms until every row's fields were in (after %lld ms)\n",
