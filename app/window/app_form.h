@@ -54,7 +54,6 @@ struct TMessageViews;
 class TListLoader;
 struct TRowFields;
 enum class TBatchExportKind;
-struct TBatchOutcome;
 
 struct TAppFormOptions {
   IAppDialogs* Dialogs = nullptr;  // required, not owned
@@ -261,12 +260,9 @@ class TAppForm : public QMainWindow {
   // Exports of every row: the texts and .eml files on a thread of their own, PDF files on this one
   // (the web engine renders here), behind a progress dialog with Cancel.
   void SaveAllOfKind(TBatchExportKind kind);
-  // One "Export All" run over every row: runs `exportAll` (on a thread of its own when inBackground)
-  // with a progress dialog and Cancel, then reports the outcome in the status bar.
-  using TExportAllRun = std::function<TBatchOutcome(const std::vector<core::TMessageRef>& messages,
-                                                    const std::function<void(int)>& onMessage,
-                                                    const std::function<bool()>& stopRequested)>;
-  void ExportAllRows(const QString& folder, const TExportAllRun& exportAll, bool inBackground);
+  // One "Export All" run of `kind` over every row into `folder`: on the core's workers (Pdf on this
+  // thread), with a progress dialog and Cancel, then the outcome in the status bar.
+  void ExportAllRows(TBatchExportKind kind, const QString& folder);
   void MenuItem1Click();
   void MenuItem2Click();
   void MenuItem3Click();

@@ -10,7 +10,6 @@
 #include <QTreeWidget>
 #include <atomic>
 #include <exception>
-#include <functional>
 #include <thread>
 
 #include "app/window/app_form.h"
@@ -122,18 +121,10 @@ void TAppForm::SaveAttachmentsToFolder(const QString& klasor) {
 
 void TAppForm::SaveAllOfKind(TBatchExportKind kind) {
   const QString folder = ChooseOneFolder();
-  if (folder.isEmpty()) return;
-  const auto exportAll = [kind, &folder](const std::vector<core::TMessageRef>& messages,
-                                         const std::function<void(int)>& onMessage,
-                                         const std::function<bool()>& stopRequested) {
-    return SaveAllTexts(kind, folder, messages, onMessage, stopRequested);
-  };
-  // The web engine works on this thread only; it keeps the window painting while it lays out each
-  // page.
-  ExportAllRows(folder, exportAll, kind != TBatchExportKind::Pdf);
+  if (!folder.isEmpty()) ExportAllRows(kind, folder);
 }
 
-void TAppForm::ExportAllRows(const QString& folder, const TExportAllRun& exportAll, bool inBackground) {
+void TAppForm::ExportAllRows(TBatchExportKind kind, const QString& folder) {
   const std::vector<core::TMessageRef> paths = RowMessages();
 
   // The progress dialog shows itself once the export takes more than a second.
@@ -149,9 +140,11 @@ void TAppForm::ExportAllRows(const QString& folder, const TExportAllRun& exportA
   progress.setAutoClose(false);
   connect(&progress, &QProgressDialog::canceled, &progress, [&cancel] { cancel = true; });
   TBatchOutcome outcome;
-  if (!inBackground) {
-    // The dialog takes its value as each message is done.
-    outcome = exportAll(paths, [&progress](int row) { progress.setValue(row + 1); }, [&cancel] { return cancel.load(); });
+  if (kind == TBatchExportKind::Pdf) {
+    // The web engine works on this thread only; it keeps the window painting while it lays out each
+    // page, and the dialog takes its value as each message is done.
+    outcome = ExportAll(
+        kind, folder, paths, [&progress](int row) { progress.setValue(row + 1); }, [&cancel] { return cancel.load(); });
   } else {
     // The export runs on threads of its own (the core's workers, one per core); the window waits
     // here, painting.
@@ -159,7 +152,8 @@ void TAppForm::ExportAllRows(const QString& folder, const TExportAllRun& exportA
     QEventLoop wait;
     std::thread worker([&] {
       try {
-        outcome = exportAll(paths, [&done](int row) { done = row + 1; }, [&cancel] { return cancel.load(); });
+        outcome = ExportAll(
+            kind, folder, paths, [&done](int row) { done = row + 1; }, [&cancel] { return cancel.load(); });
       } catch (...) {
         error = std::current_exception();
       }
@@ -200,12 +194,7 @@ void TAppForm::MenuItem4Click() {
 void TAppForm::SaveAllAttachmentsToFolder(const QString& klasor) {
   // On the workers like every other kind. The messages that could not be read are passed over and
   // named together in one box once the export is done.
-  const auto exportAll = [&klasor](const std::vector<core::TMessageRef>& messages,
-                                   const std::function<void(int)>& onMessage,
-                                   const std::function<bool()>& stopRequested) {
-    return SaveAllAttachments(klasor, messages, onMessage, stopRequested);
-  };
-  ExportAllRows(klasor, exportAll, true);
+  ExportAllRows(TBatchExportKind::Attachments, klasor);
 }
 
 }  // namespace ostrel::app

@@ -164,8 +164,8 @@ void SaveMessagePdf(const core::TMessageRef& message, const QString& target) {
   });
 }
 
-TBatchOutcome SaveAllTexts(TBatchExportKind kind, const QString& folder, const std::vector<core::TMessageRef>& messages,
-                           const std::function<void(int)>& onMessage, const std::function<bool()>& stopRequested) {
+TBatchOutcome ExportAll(TBatchExportKind kind, const QString& folder, const std::vector<core::TMessageRef>& messages,
+                        const std::function<void(int)>& onMessage, const std::function<bool()>& stopRequested) {
   core::TExportOptions options;
   if (onMessage) options.onMessage = [&onMessage](std::size_t index, const fs::path&) { onMessage(int(index)); };
   // As many workers as the process has cores. The files, their names and where a failure ends the
@@ -176,36 +176,25 @@ TBatchOutcome SaveAllTexts(TBatchExportKind kind, const QString& folder, const s
                          : kind == TBatchExportKind::Text     ? core::ekText
                          : kind == TBatchExportKind::Original ? core::ekOriginal
                          : kind == TBatchExportKind::Eml      ? core::ekEml
-                                                              : core::ekPdf;
+                         : kind == TBatchExportKind::Pdf      ? core::ekPdf
+                                                              : core::ekAttachments;
   if (kind == TBatchExportKind::Pdf)
     options.renderPdf = [](const core::TPrintDocument& document) { return pdf::RenderPdf(document); };
-  const core::TExportResult result = core::ExportMessages(messages, ToPath(folder), kinds, options);
-  TBatchOutcome outcome;
-  outcome.Written = int(result.written.size());
-  outcome.Done = int(result.done);
-  outcome.Stopped = result.stopped;
-  return outcome;
-}
-
-TBatchOutcome SaveAllAttachments(const QString& folder, const std::vector<core::TMessageRef>& messages,
-                                 const std::function<void(int)>& onMessage, const std::function<bool()>& stopRequested) {
-  core::TExportOptions options;
-  if (onMessage) options.onMessage = [&onMessage](std::size_t index, const fs::path&) { onMessage(int(index)); };
-  options.workers.jobs = 0;
-  options.workers.stopRequested = stopRequested;
   TBatchOutcome outcome;
   core::TFileFailure stop;
-  // A message that cannot be read is passed over (the callbacks come on one thread, in list order);
-  // a file that cannot be written ends the run.
-  options.onFailure = [&](const core::TFileFailure& failure) {
-    if (failure.targetFile.empty()) {
-      outcome.Unreadable << QString::fromStdString(failure.text);
-      return true;
-    }
-    stop = failure;
-    return false;
-  };
-  const core::TExportResult result = core::ExportMessages(messages, ToPath(folder), core::ekAttachments, options);
+  if (kind == TBatchExportKind::Attachments) {
+    // A message that cannot be read is passed over (the callbacks come on one thread, in list
+    // order); a file that cannot be written ends the run.
+    options.onFailure = [&](const core::TFileFailure& failure) {
+      if (failure.targetFile.empty()) {
+        outcome.Unreadable << QString::fromStdString(failure.text);
+        return true;
+      }
+      stop = failure;
+      return false;
+    };
+  }
+  const core::TExportResult result = core::ExportMessages(messages, ToPath(folder), kinds, options);
   if (!result.completed) throw core::EFileFailure(stop);
   outcome.Written = int(result.written.size());
   outcome.Done = int(result.done);

@@ -111,29 +111,23 @@ core::TPrintDocument ReadPrintDocument(const core::TMessageRef& message);
 // `target`, replaced when it exists.
 void SaveMessagePdf(const core::TMessageRef& message, const QString& target);
 
-enum class TBatchExportKind { Html, Text, Original, Eml, Pdf };
+enum class TBatchExportKind { Html, Text, Original, Eml, Pdf, Attachments };
 struct TBatchOutcome {
   int Written = 0;       // files written
   int Done = 0;          // the first Done rows were exported
   bool Stopped = false;  // stopRequested ended the run early
   QStringList Unreadable;  // an attachment export: the messages passed over, each with its reason
 };
-// Exports every message into `folder` in list order, reading messages on every core; stops with the
-// error of the first failing file, leaving nothing of the rows after it. `onMessage(row)` runs on
-// the calling thread in list order as each message is done; `stopRequested` is polled from any
-// thread and ends the run early when it gives true. Pdf runs the web engine, on the calling thread only:
-// call it on the window's thread.
-TBatchOutcome SaveAllTexts(TBatchExportKind kind, const QString& folder, const std::vector<core::TMessageRef>& messages,
-                           const std::function<void(int)>& onMessage = {},
-                           const std::function<bool()>& stopRequested = {});
-
-// Saves the attachments of every message in order into `folder`, reading messages on every core,
-// with the same callbacks as SaveAllTexts. A message that cannot be read is passed over and listed in
-// the outcome's Unreadable; a file that cannot be written ends the run with its error, leaving
-// nothing of the rows after it.
-TBatchOutcome SaveAllAttachments(const QString& folder, const std::vector<core::TMessageRef>& messages,
-                                 const std::function<void(int)>& onMessage = {},
-                                 const std::function<bool()>& stopRequested = {});
+// Exports every message into `folder` in list order, reading messages on every core. `onMessage(row)`
+// runs on the calling thread in list order as each message is done; `stopRequested` is polled from
+// any thread and ends the run early when it gives true. Pdf runs the web engine, on the calling
+// thread only: call it on the window's thread.
+// Failures: the first file that fails ends the run with its error, leaving nothing of the rows after
+// it. Attachments passes over a message that cannot be read and lists it in the outcome's
+// Unreadable; only a file that cannot be written ends that run.
+TBatchOutcome ExportAll(TBatchExportKind kind, const QString& folder, const std::vector<core::TMessageRef>& messages,
+                        const std::function<void(int)>& onMessage = {},
+                        const std::function<bool()>& stopRequested = {});
 
 // The search: calls `markRow(row, matched)` for each row in order and gives the number of matches.
 // A file that cannot be read ends the search with its error after the rows before it have their
