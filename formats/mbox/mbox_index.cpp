@@ -261,6 +261,7 @@ TMboxIndex Index(TSource& source, const TMboxProgress& progress) {
 
   std::uint64_t nextReport = 64ull << 20;
   bool previousBlank = true;           // the start of the file counts as after an empty line
+  bool onlyBlankSoFar = true;          // no line but empty ones read yet
   std::uint64_t blankStart = 0;        // offset of the last empty line
   bool inHeaders = false;
   std::optional<std::uint64_t> contentLength;
@@ -286,6 +287,8 @@ TMboxIndex Index(TSource& source, const TMboxProgress& progress) {
     }
     std::string_view text = line->text;
     const bool blank = text.empty();
+    const bool firstText = onlyBlankSoFar && !blank;
+    if (!blank) onlyBlankSoFar = false;
 
     if (!blank && text[0] == 'F' && line->offset >= protectedUntil && text.substr(0, 5) == "From ") {
       std::string envelope(text.substr(5, kLookLength));
@@ -301,10 +304,10 @@ TMboxIndex Index(TSource& source, const TMboxProgress& progress) {
         text = heldLine;
         const auto& following = reader.Peek();
         starts = following && IsHeaderFieldLine(following->text.substr(0, kLookLength));
-        if (!starts && offset == 0) starts = bare;
+        if (!starts && firstText) starts = bare;
       }
       if (starts) {
-        close(offset == 0 ? 0 : (previousBlank ? blankStart : offset));
+        close(previousBlank ? blankStart : offset);
         knownEnd = kNoEnd;
         index.messages.push_back(TMboxMessage{next, 0, std::move(envelope)});
         inHeaders = true;
@@ -323,6 +326,7 @@ TMboxIndex Index(TSource& source, const TMboxProgress& progress) {
         if (contentLength && EndsAtEnvelope(source, line->next + *contentLength)) {
           // The body is exactly the bytes named; what follows are separators, then the next envelope.
           knownEnd = line->next + *contentLength;
+          index.messages.back().lengthDelimited = true;
           protectedUntil = knownEnd;
           reader.SkipTo(protectedUntil);
           blankStart = protectedUntil;
@@ -357,6 +361,7 @@ std::string Extract(TSource& source, const TMboxIndex& index, const TMboxMessage
     throw EMboxError("Cannot read message from mbox file " + name + ": the file has changed since it was indexed");
   }
   if (index.carriageReturnOnly) std::replace(bytes.begin(), bytes.end(), '\r', '\n');
+  if (message.lengthDelimited) return bytes;
   return UnquoteFromLines(std::move(bytes), index.mboxrd);
 }
 
@@ -383,6 +388,7 @@ std::string ReadMboxMessageBytes(std::string_view bytes, const TMboxIndex& index
 }
 
 bool LooksLikeMbox(std::string_view head) {
+  head.remove_prefix(std::min(head.size(), head.find_first_not_of("\r\n")));
   if (head.substr(0, 5) != "From ") return false;
   const std::size_t lineEnd = head.find_first_of("\r\n");
   const std::string_view first = head.substr(0, lineEnd);

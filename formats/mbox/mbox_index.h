@@ -13,9 +13,12 @@
 //  - Content-Length (mboxcl, mboxcl2): trusted only when the bytes it names end exactly at the end of
 //    the file or just before an envelope line (optionally after empty lines); then "From " lines inside
 //    that body do not split it. A Content-Length that lies is ignored.
-//  - quoting: a file that holds any ">>From " line is mboxrd, and every ">...>From " body line loses one
-//    ">". Elsewhere (mboxo) a ">From " line is unquoted only when what follows the ">" is itself an
-//    envelope line, so a quoted ">From" written by a person stays as written.
+//  - quoting is undone only where the file's form needed it, in messages split at envelope lines: in a
+//    file that holds any ">>From " line (mboxrd) every ">...>From " body line loses one ">"; elsewhere
+//    (mboxo) a ">From " line is unquoted only when what follows the ">" is itself an envelope line, so a
+//    quoted ">From" written by a person stays as written. A message whose end its trusted Content-Length
+//    gives is kept as written: nothing in it could have split it, so nothing in it is a quote.
+//  - empty lines before the first envelope line are skipped.
 //  - line breaks: LF, CR LF and CR-only files; messages of a CR-only file are handed out with LF.
 
 #include <cstdint>
@@ -44,6 +47,7 @@ struct TMboxMessage {
   std::uint64_t offset = 0;  // first byte of the message (the line after the envelope line)
   std::uint64_t length = 0;  // up to, not including, the empty line that precedes the next envelope
   std::string envelope;      // the envelope line without "From " and without its line break
+  bool lengthDelimited = false;  // its end came from a trusted Content-Length: read as written, no unquoting
 };
 
 struct TMboxIndex {
@@ -58,7 +62,7 @@ struct TMboxIndex {
 using TMboxProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 // Whether `head` (the first bytes of a file, a few hundred are enough) starts like an mbox archive: its
-// first line is an envelope line ("From " followed by a sender or "-", then a date), or a bare "From "
+// first line that is not empty is an envelope line ("From " followed by a sender or "-", then a date), or a bare "From "
 // line followed by a header field.
 bool LooksLikeMbox(std::string_view head);
 

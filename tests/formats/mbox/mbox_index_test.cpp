@@ -54,6 +54,15 @@ const SplitCase kSplitCases[] = {
      "From a@b Mon Jan  1 10:00:00 2001\nContent-Length: 44\n\nline\n\nFrom c@d Tue Jan  2 11:00:00 2001\nend\n\n"
      "From e@f Wed Jan  3 12:00:00 2001\nSubject: two\n\nx\n",
      {"Content-Length: 44\n\nline\n\nFrom c@d Tue Jan  2 11:00:00 2001\nend\n", "Subject: two\n\nx\n"}},
+    {"a message its Content-Length delimits is read as written: its >From is no quote",
+     "From a@b Mon Jan  1 10:00:00 2001\nContent-Length: 35\n\n>From x@y Sat Feb  3 12:00:00 1996\n\n"
+     "From e@f Wed Jan  3 12:00:00 2001\nSubject: two\n\n>From x@y Sat Feb  3 12:00:00 1996\n",
+     {"Content-Length: 35\n\n>From x@y Sat Feb  3 12:00:00 1996\n", "Subject: two\n\nFrom x@y Sat Feb  3 12:00:00 1996\n"}},
+    {"empty lines before the first envelope line are skipped",
+     "\n\nFrom a@b Mon Jan  1 10:00:00 2001\nSubject: one\n\nx\n\nFrom c@d Tue Jan  2 11:00:00 2001\nSubject: two\n\ny\n",
+     {"Subject: one\n\nx\n", "Subject: two\n\ny\n"}},
+    {"a bare first From line after empty lines",
+     "\r\nFrom \r\nbody\r\n", {"body\r\n"}},
     {"a Content-Length that lies is ignored",
      "From a@b Mon Jan  1 10:00:00 2001\nContent-Length: 9999\n\nbody\n\nFrom c@d Tue Jan  2 11:00:00 2001\nSubject: two\n\nx\n",
      {"Content-Length: 9999\n\nbody\n", "Subject: two\n\nx\n"}},
@@ -78,6 +87,10 @@ TEST(MboxSplit, LooksLikeMbox) {
   EXPECT_FALSE(LooksLikeMbox("From: Author <a@b>\nSubject: x\n"));
   EXPECT_FALSE(LooksLikeMbox("From here to there\nnothing\n"));
   EXPECT_FALSE(LooksLikeMbox("Received: x\n"));
+  EXPECT_TRUE(LooksLikeMbox("\nFrom a@b Mon Jan  1 10:00:00 2001\nSubject: x\n"));
+  EXPECT_TRUE(LooksLikeMbox("\r\n\r\nFrom - Fri Aug 24 11:55:47 2018\r\n"));
+  EXPECT_FALSE(LooksLikeMbox("\n\nSubject: x\n"));
+  EXPECT_FALSE(LooksLikeMbox("\n\n"));
 }
 
 // A message's offsets survive block boundaries: the same archive built large enough to cross several
@@ -133,12 +146,28 @@ const CorpusCase kCorpus[] = {
 };
 
 TEST(MboxSplit, SharedArchives) {
+  if (!std::filesystem::is_directory(OSTREL_FORMATS_CORPUS_DIR)) GTEST_SKIP() << "the shared corpus of other formats is not there";
   for (const auto& c : kCorpus) {
     SCOPED_TRACE(c.file);
     const std::filesystem::path path = std::filesystem::path(OSTREL_FORMATS_CORPUS_DIR) / c.file;
     const TMboxIndex index = IndexMbox(path);
     EXPECT_EQ(index.messages.size(), c.messages);
   }
+}
+
+// The Netscape archive's forwarded messages start with ">From - date" inside bodies their
+// Content-Length delimits: they stay as written, like every other ">From" line of its kind.
+TEST(MboxSplit, ContentLengthMessagesKeepTheirQuotedLines) {
+  const std::filesystem::path path = std::filesystem::path(OSTREL_FORMATS_CORPUS_DIR) / "mbox/mimekit/content-length.mbox.txt";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "the shared corpus of other formats is not there";
+  const TMboxIndex index = IndexMbox(path);
+  int kept = 0;
+  for (const auto& message : index.messages) {
+    const std::string bytes = ReadMboxMessage(path, index, message);
+    if (bytes.find("\n>From - Fri Dec 13 15:01:21 1996\n") != std::string::npos) ++kept;
+    EXPECT_EQ(bytes.find("\nFrom - Fri Dec 13 15:01:21 1996\n"), std::string::npos);
+  }
+  EXPECT_EQ(kept, 2);
 }
 
 }  // namespace
