@@ -15,16 +15,11 @@
 
 #include "app/core/archive_messages.h"
 #include "app/core/ordered_workers.h"
+#include "cli/command_line.h"
 #include "cli/message_paths.h"
+#include "cli/terminal_text.h"
 
 namespace ostrel::cli {
-
-const char* const kBatchOptionsUsage =
-    "  -j, --jobs N         read N messages at a time (default: the number of processors this\n"
-    "                       program may use); the output is the same for every N\n"
-    "  --files-from FILE    also take the paths listed in FILE, one a line ('-': standard input)\n"
-    "  --null               the list's paths end with a NUL character (as find -print0 writes)\n"
-    "  -q, --quiet          no progress line and no summary on stderr\n";
 
 namespace {
 
@@ -38,49 +33,24 @@ bool ParseJobs(const std::string& text, unsigned& jobs) {
 
 }  // namespace
 
-TOptionTake TakeBatchOption(const Arguments& arguments, std::size_t& index, TBatchOptions& options,
-                            std::string& error) {
-  const std::string& argument = arguments[index];
-  const auto valueOf = [&](const std::string& name, std::string& value) {
-    if (argument == name || (name == "--jobs" && argument == "-j")) {
-      if (index + 1 >= arguments.size()) {
-        error = name + " needs a value";
-        return false;
-      }
-      value = arguments[++index];
-      return true;
-    }
-    value = argument.substr(name.size() + 1);
-    return true;
-  };
-  std::string value;
-  if (argument == "--jobs" || argument == "-j" || argument.rfind("--jobs=", 0) == 0) {
-    if (!valueOf("--jobs", value)) return TOptionTake::Error;
-    if (!ParseJobs(value, options.jobs)) {
-      error = "--jobs needs a number from 1 to 4096, not '" + value + "'";
-      return TOptionTake::Error;
-    }
-    return TOptionTake::Taken;
-  }
-  if (argument == "--files-from" || argument.rfind("--files-from=", 0) == 0) {
-    if (!valueOf("--files-from", value)) return TOptionTake::Error;
-    if (value.empty()) {
-      error = "--files-from needs a file ('-' for standard input)";
-      return TOptionTake::Error;
-    }
-    options.haveFilesFrom = true;
-    options.filesFrom = value;
-    return TOptionTake::Taken;
-  }
-  if (argument == "--null") {
-    options.nullSeparated = true;
-    return TOptionTake::Taken;
-  }
-  if (argument == "--quiet" || argument == "-q") {
-    options.quiet = true;
-    return TOptionTake::Taken;
-  }
-  return TOptionTake::NotBatchOption;
+void AddBatchOptions(TCommandLine& commandLine, TBatchOptions& options) {
+  commandLine.Option({"--jobs", "-j", "N",
+                      "read N messages at a time (default: the number of processors this\n"
+                      "program may use); the output is the same for every N",
+                      [&options](const std::string& value) {
+                        if (ParseJobs(value, options.jobs)) return std::string();
+                        return "--jobs needs a number from 1 to 4096, not '" + TerminalText(value) + "'";
+                      }});
+  commandLine.Option({"--files-from", "", "FILE", "also take the paths listed in FILE, one a line ('-': standard input)",
+                      [&options](const std::string& value) {
+                        if (value.empty()) return std::string("--files-from needs a file ('-' for standard input)");
+                        options.haveFilesFrom = true;
+                        options.filesFrom = value;
+                        return std::string();
+                      }});
+  commandLine.Flag("--null", "the list's paths end with a NUL character (as find -print0 writes)",
+                   options.nullSeparated);
+  commandLine.Flag("--quiet", "no progress line and no summary on stderr", options.quiet, "-q");
 }
 
 std::vector<std::filesystem::path> CollectMessagePaths(const std::vector<std::string>& paths,
@@ -115,15 +85,16 @@ namespace {
 core::TArchiveProgress IndexingProgress(const std::string& command, const std::filesystem::path& file, bool shown) {
   if (!shown) return {};
   auto last = std::make_shared<std::chrono::steady_clock::time_point>();
+  const std::string name = TerminalText(file.string());
   return [=](std::uint64_t done, std::uint64_t total) {
     const auto now = std::chrono::steady_clock::now();
     if (now - *last < std::chrono::milliseconds(200)) return true;
     *last = now;
     if (total > 0) {
-      std::fprintf(stderr, "\r\033[Kostrel-cli %s: indexing %s, %llu of %llu MB", command.c_str(), file.c_str(),
+      std::fprintf(stderr, "\r\033[Kostrel-cli %s: indexing %s, %llu of %llu MB", command.c_str(), name.c_str(),
                    static_cast<unsigned long long>(done >> 20), static_cast<unsigned long long>(total >> 20));
     } else {
-      std::fprintf(stderr, "\r\033[Kostrel-cli %s: indexing %s, %llu messages", command.c_str(), file.c_str(),
+      std::fprintf(stderr, "\r\033[Kostrel-cli %s: indexing %s, %llu messages", command.c_str(), name.c_str(),
                    static_cast<unsigned long long>(done));
     }
     std::fflush(stderr);
@@ -167,7 +138,7 @@ std::vector<core::TMessageRef> CollectMessages(const std::vector<std::string>& p
     if (terminal) std::fputs("\r\033[K", stderr);
     if (!found.failure.empty()) {
       ++failures;
-      std::fprintf(stderr, "ostrel-cli %s: %s\n", command.c_str(), found.failure.c_str());
+      std::fprintf(stderr, "ostrel-cli %s: %s\n", command.c_str(), TerminalText(found.failure).c_str());
     }
     messages.insert(messages.end(), std::make_move_iterator(found.messages.begin()),
                     std::make_move_iterator(found.messages.end()));

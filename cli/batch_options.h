@@ -21,16 +21,11 @@ struct TBatchOptions {
   bool quiet = false;          // neither progress nor summary
 };
 
-// The lines of a command's usage that describe these options.
-extern const char* const kBatchOptionsUsage;
+class TCommandLine;
 
-enum class TOptionTake { NotBatchOption, Taken, Error };
-
-// Takes arguments[index] when it is one of the batch options ("--jobs N", "--jobs=N", "-j N",
-// "--files-from FILE", "--files-from=FILE", "--null", "--quiet", "-q"), moving `index` past a
-// separate value. Error sets `error` to what is wrong.
-TOptionTake TakeBatchOption(const Arguments& arguments, std::size_t& index, TBatchOptions& options,
-                            std::string& error);
+// Adds the batch options to a command's table: "-j, --jobs N", "--files-from FILE", "--null",
+// "-q, --quiet", taken into `options` (which must outlive the parse).
+void AddBatchOptions(TCommandLine& commandLine, TBatchOptions& options);
 
 // The messages to work on: the PATH arguments (folders scanned as "Add Folder" scans them), then the
 // paths of the --files-from list in its order. A list entry that is a folder is scanned too; empty

@@ -17,4 +17,23 @@ int RunExportCommand(const Arguments& arguments, const core::TPdfRenderer& rende
 int RunSearchCommand(const Arguments& arguments);
 int RunListCommand(const Arguments& arguments);
 
+// What main() gives every command besides its arguments.
+struct TCommandContext {
+  core::TPdfRenderer renderPdf;  // empty in a build without PDF rendering
+};
+
+// One command of the program: an entry in the table main() dispatches on and the program's usage
+// lists (a new command is one entry in kCommands, command_table.cpp).
+struct TCommand {
+  const char* name;
+  const char* synopsis;  // after the name in the program's usage, e.g. "[--json] PATH..."
+  const char* summary;   // what it does, in a few words
+  int (*run)(const Arguments& arguments, const TCommandContext& context);
+};
+
+const std::vector<TCommand>& Commands();
+
+// The program's own usage: the commands of the table and what they share.
+std::string ProgramUsage();
+
 }  // namespace ostrel::cli

@@ -17,6 +17,7 @@
 #include "cli/json_writer.h"
 #include "app/core/ordered_workers.h"
 #include "cli/batch_options.h"
+#include "cli/command_line.h"
 #include "cli/progress.h"
 #include "cli/terminal_text.h"
 #include "mail/model/attachment_file.h"
@@ -33,32 +34,17 @@ constexpr std::size_t kResultsPerJob = 32;
 
 using namespace ostrel::mail;
 
-constexpr const char* kInspectUsage =
-    "Usage: ostrel-cli inspect [--json] [options] [PATH...]\n"
-    "\n"
-    "Loads each message file and prints its subject, addresses, date, the tree of its parts with\n"
-    "content types, file names and sizes, and the number of body lines. With --json, prints one JSON\n"
-    "object for a single file, or an array of them when several paths or a folder are given.\n"
-    "A PATH that is a folder is searched, subfolders included, for .eml, .msg, .mbs and .hotmail\n"
-    "files and for Outlook items and TNEF files (winmail.dat) by their content; any other PATH is\n"
-    "read as a message file whatever its extension. The files a TNEF part (winmail.dat) of a\n"
-    "message holds are listed under it.\n"
-    "Files are read in parallel; the output is the same as when they are read one by one, in list\n"
-    "order. A summary is shown on stderr at the end.\n"
-    "Each thing the reader tolerated in a file (a padded boundary, mixed line breaks ...) is listed\n"
-    "as a note, or in the \"diagnostics\" array with --json.\n"
-    "\n"
-    "Options:\n"
-    "  --json               JSON instead of text\n";
+constexpr const char* kInspectDescription =
+    "Loads each message and prints its subject, addresses, date, the tree of its parts with content\n"
+    "types, file names and sizes, and the number of body lines. The files a TNEF part (winmail.dat)\n"
+    "of a message holds are listed under it. Each thing the reader tolerated in a message (a padded\n"
+    "boundary, mixed line breaks ...) is listed as a note, or in the \"diagnostics\" array in JSON.\n"
+    "With --json the output is one JSON array with an object per message, whatever was given; with\n"
+    "--jsonl it is one JSON object per line.\n"
+    "Messages are read in parallel; the output is the same as when they are read one by one, in list\n"
+    "order. A summary is shown on stderr at the end.\n";
 constexpr const char* kInspectStatus =
-    "\n"
-    "Exit status: 0 when every file loaded, 1 when a load failed, 2 for a usage error.\n";
-
-void PrintUsage(std::FILE* stream) {
-  std::fputs(kInspectUsage, stream);
-  std::fputs(kBatchOptionsUsage, stream);
-  std::fputs(kInspectStatus, stream);
-}
+    "Exit status: 0 when every message loaded, 1 when a load failed, 2 for a usage error.\n";
 
 const char* PriorityName(TMailMessagePriority priority) {
   switch (priority) {
@@ -314,52 +300,26 @@ TInspected Inspect(const core::TMessageRef& ref) {
 
 int RunInspectCommand(const Arguments& arguments) {
   bool asJson = false;
-  std::vector<std::string> paths;
+  bool asJsonLines = false;
   TBatchOptions batch;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (!optionsEnded && (argument == "--help" || argument == "-h")) {
-      PrintUsage(stdout);
-      return 0;
-    }
-    std::string error;
-    const TOptionTake take = optionsEnded ? TOptionTake::NotBatchOption : TakeBatchOption(arguments, i, batch, error);
-    if (take != TOptionTake::NotBatchOption) {
-      if (take == TOptionTake::Error) {
-        std::fprintf(stderr, "ostrel-cli inspect: %s\n\n", error.c_str());
-        PrintUsage(stderr);
-        return 2;
-      }
-    } else if (!optionsEnded && argument == "--json") {
-      asJson = true;
-    } else if (!optionsEnded && argument == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-      std::fprintf(stderr, "ostrel-cli inspect: unknown option '%s'\n\n", argument.c_str());
-      PrintUsage(stderr);
-      return 2;
-    } else {
-      paths.push_back(argument);
-    }
-  }
-  if (!HasInput(paths, batch)) {
-    PrintUsage(stderr);
-    return 2;
-  }
-  // A folder or a list gives an array even when it holds one message (or none), so a script reading
-  // the output of "inspect --json DIR" sees one shape whatever the folder holds.
-  const bool asArray = paths.size() > 1 || batch.haveFilesFrom ||
-                       std::any_of(paths.begin(), paths.end(), [](const std::string& path) {
-                         std::error_code error;
-                         return std::filesystem::is_directory(path, error);
-                       });
+  TCommandLine commandLine("inspect", "[--json|--jsonl] [options] [PATH...]", kInspectDescription,
+                           std::string(kPathsHelp) + "\n" + kInspectStatus);
+  commandLine.Flag("--json", "one JSON array of objects instead of text", asJson);
+  commandLine.Flag("--jsonl", "one JSON object a line instead of text", asJsonLines);
+  AddBatchOptions(commandLine, batch);
+  std::vector<std::string> paths;
+  if (const auto status = commandLine.Parse(arguments, paths)) return *status;
+  if (asJson && asJsonLines) return commandLine.UsageError("--json and --jsonl exclude each other");
+  if (!HasInput(paths, batch)) return commandLine.UsageError("no PATH given (nor --files-from)");
 
   std::size_t failures = 0;
   const std::vector<core::TMessageRef> messages = CollectMessages(paths, batch, "inspect", failures);
   TProgress progress("inspect", messages, batch);
-  JsonWriter json;
-  if (asJson && asArray) json.BeginArray();
+  // --json is one document whatever was given (a script sees one shape); --jsonl one object a line.
+  const bool asArray = asJson;
+  asJson = asJson || asJsonLines;
+  JsonWriter json(asJsonLines ? 0 : 2);
+  if (asArray) json.BeginArray();
   // Printed element by element, so a long list never waits in memory.
   const auto flushJson = [&] { std::fputs(json.TakeText().c_str(), stdout); };
   const auto print = [&](std::size_t index, TInspected&& inspected) {
@@ -370,6 +330,7 @@ int RunInspectCommand(const Arguments& arguments) {
     if (asJson) {
       WriteMessageJson(json, file, *inspected.message, error, inspected.attachments);
       flushJson();
+      if (asJsonLines) std::fputs("\n", stdout);
     } else {
       progress.Clear();
       PrintMessageText(file, *inspected.message, error, inspected.attachments);
@@ -384,8 +345,8 @@ int RunInspectCommand(const Arguments& arguments) {
   const core::TBatchRunStatus status = core::RunInOrderWithResults<TInspected>(
       messages.size(), progress.Workers(kResultsPerJob),
       [&](std::size_t index, core::TOrderedTurn&) { return Inspect(messages[index]); }, print);
-  if (asJson) {
-    if (asArray) json.EndArray();
+  if (asArray) {
+    json.EndArray();
     flushJson();
     std::fputs("\n", stdout);
   }

@@ -8,10 +8,12 @@
 #include "app/core/message_ref.h"
 #include "app/core/ordered_workers.h"
 #include "cli/batch_options.h"
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/date_text.h"
 #include "cli/json_writer.h"
 #include "cli/progress.h"
+#include "cli/terminal_text.h"
 #include "mail/model/message.h"
 #include "mail/model/text_functions.h"
 
@@ -22,16 +24,14 @@ namespace {
 // A message's row is one line of text: 32 of them per job may wait behind a large message.
 constexpr std::size_t kResultsPerJob = 32;
 
-constexpr const char* kUsage =
-    "Usage: ostrel-cli list [--json] [options] [PATH...]\n"
-    "\n"
+constexpr const char* kListDescription =
     "Lists the messages of files, folders and archives, one line each: the message's address, its\n"
     "date, sender and subject, separated by tabs. A plain message file is one message; an mbox\n"
-    "archive gives one line per message (archive.mbox#12) and a PST or OST file one per message of\n"
+    "archive gives one line per message (archive.mbox#12), a PST or OST file one per message of\n"
     "each folder (archive.pst#Inbox/Projects#7). Every command takes these addresses as PATH.\n"
-    "\n"
-    "Options:\n"
-    "  --json               one JSON array of {\"message\", \"date\", \"from\", \"subject\", \"error\"}\n";
+    "Characters that could act on a terminal are shown as escapes (\\u001b), as inspect shows them.\n";
+constexpr const char* kListStatus =
+    "Exit status: 0 when every message was read, 1 when one could not be, 2 for a usage error.\n";
 
 struct TListed {
   std::string date;
@@ -56,57 +56,42 @@ TListed ListOne(const core::TMessageRef& ref) {
   return listed;
 }
 
-// Tabs and line breaks inside a field would break the line into columns of its own.
-std::string Field(const std::u16string& text) {
-  std::string field = mail::ToUtf8(text);
+// Tabs and line breaks inside a field would break the line into columns of its own; anything else
+// that could act on the terminal is escaped.
+std::string Field(const std::string& text) {
+  std::string field = text;
   for (char& c : field) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
   }
-  return field;
+  return TerminalText(field);
 }
+
+std::string Field(const std::u16string& text) { return Field(mail::ToUtf8(text)); }
 
 }  // namespace
 
 int RunListCommand(const Arguments& arguments) {
   bool asJson = false;
-  std::vector<std::string> paths;
+  bool asJsonLines = false;
   TBatchOptions batch;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (!optionsEnded && (argument == "--help" || argument == "-h")) {
-      std::fputs(kUsage, stdout);
-      std::fputs(kBatchOptionsUsage, stdout);
-      return 0;
-    }
-    std::string error;
-    const TOptionTake take = optionsEnded ? TOptionTake::NotBatchOption : TakeBatchOption(arguments, i, batch, error);
-    if (take == TOptionTake::Error) {
-      std::fprintf(stderr, "ostrel-cli list: %s\n\n%s", error.c_str(), kUsage);
-      return 2;
-    }
-    if (take == TOptionTake::Taken) continue;
-    if (!optionsEnded && argument == "--json") {
-      asJson = true;
-    } else if (!optionsEnded && argument == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-      std::fprintf(stderr, "ostrel-cli list: unknown option '%s'\n\n%s", argument.c_str(), kUsage);
-      return 2;
-    } else {
-      paths.push_back(argument);
-    }
-  }
-  if (!HasInput(paths, batch)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  TCommandLine commandLine("list", "[--json|--jsonl] [options] [PATH...]", kListDescription,
+                           std::string(kPathsHelp) + "\n" + kListStatus);
+  commandLine.Flag("--json", "one JSON array of {\"message\", \"date\", \"from\", \"subject\", \"error\"}",
+                   asJson);
+  commandLine.Flag("--jsonl", "the same objects, one a line", asJsonLines);
+  AddBatchOptions(commandLine, batch);
+  std::vector<std::string> paths;
+  if (const auto status = commandLine.Parse(arguments, paths)) return *status;
+  if (asJson && asJsonLines) return commandLine.UsageError("--json and --jsonl exclude each other");
+  if (!HasInput(paths, batch)) return commandLine.UsageError("no PATH given (nor --files-from)");
 
   std::size_t failures = 0;
   const std::vector<core::TMessageRef> messages = CollectMessages(paths, batch, "list", failures);
   TProgress progress("list", messages, batch);
-  JsonWriter json;
-  if (asJson) json.BeginArray();
+  const bool asArray = asJson;
+  asJson = asJson || asJsonLines;
+  JsonWriter json(asJsonLines ? 0 : 2);
+  if (asArray) json.BeginArray();
   const auto print = [&](std::size_t index, TListed&& listed) {
     progress.MessageRead(index);
     const std::string address = core::MessageAddress(messages[index]);
@@ -118,21 +103,22 @@ int RunListCommand(const Arguments& arguments) {
       else json.Utf8String(listed.error);
       json.EndObject();
       std::fputs(json.TakeText().c_str(), stdout);
+      if (asJsonLines) std::fputs("\n", stdout);
     } else if (listed.error.empty()) {
       progress.Clear();
-      std::printf("%s\t%s\t%s\t%s\n", address.c_str(), listed.date.c_str(), Field(listed.from).c_str(),
+      std::printf("%s\t%s\t%s\t%s\n", Field(address).c_str(), listed.date.c_str(), Field(listed.from).c_str(),
                   Field(listed.subject).c_str());
     } else {
       progress.Clear();
       std::fflush(stdout);
-      std::fprintf(stderr, "ostrel-cli list: %s\n", listed.error.c_str());
+      std::fprintf(stderr, "ostrel-cli list: %s\n", TerminalText(listed.error).c_str());
     }
     return true;
   };
   const core::TBatchRunStatus status = core::RunInOrderWithResults<TListed>(
       messages.size(), progress.Workers(kResultsPerJob), [&](std::size_t index, core::TOrderedTurn&) { return ListOne(messages[index]); },
       print);
-  if (asJson) {
+  if (asArray) {
     json.EndArray();
     std::fputs(json.TakeText().c_str(), stdout);
     std::fputs("\n", stdout);

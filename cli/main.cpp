@@ -13,28 +13,12 @@
 #include "about/version_data.h"
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
+#include "cli/terminal_text.h"
 #ifdef OSTREL_WITH_PDF
 #include "cli/pdf_module_loader.h"
 #endif
 
 namespace {
-
-constexpr const char* kUsage =
-    "Usage: ostrel-cli <command> [options] ...\n"
-    "\n"
-    "Commands:\n"
-    "  inspect [--json] PATH...                 show what the reader finds in messages (files or folders)\n"
-    "  export html|text|original|attachments|eml|all|pdf --out DIR PATH...\n"
-    "                                           convert messages (files or folders) into DIR\n"
-    "  search TEXT PATH...                      list the messages whose text contains TEXT\n"
-    "  list [--json] PATH...                    one line per message: address, date, from, subject\n"
-    "\n"
-    "A PATH may be a message file, a folder, an archive (mbox, Outlook PST/OST: each of its messages\n"
-    "counts), or one message of an archive: archive.mbox#12, archive.pst#Inbox/Projects#7.\n"
-    "The four take --jobs N (messages read at a time), --files-from FILE (paths listed in FILE, '-'\n"
-    "for standard input; --null for a NUL-separated list) and --quiet (no progress, no summary).\n"
-    "Run 'ostrel-cli <command> --help' for the options of a command; 'ostrel-cli --version' shows the version.\n"
-    "Ctrl-C stops a command once the message it is reading is finished; press it twice to stop at once.\n";
 
 // Each message allocates and frees the same large buffers (its texts as they are converted, decoded
 // and joined). By default the C library gives memory above 128 KiB back to the system as soon as it
@@ -68,36 +52,38 @@ int main(int argc, char** argv) {
   AllowMoreOpenFiles();
   ostrel::cli::StopBetweenMessagesOnSignals();
   if (argc < 2) {
-    std::fputs(kUsage, stderr);
+    std::fputs(ostrel::cli::ProgramUsage().c_str(), stderr);
     return 2;
   }
-  const std::string command = argv[1];
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(kUsage, stdout);
+  const std::string name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    std::fputs(ostrel::cli::ProgramUsage().c_str(), stdout);
     return 0;
   }
-  if (command == "--version") return ostrel::about::PrintOwnVersion("ostrel-cli");
+  if (name == "--version") return ostrel::about::PrintOwnVersion("ostrel-cli");
+  const auto& commands = ostrel::cli::Commands();
+  const auto command = std::find_if(commands.begin(), commands.end(),
+                                    [&](const ostrel::cli::TCommand& entry) { return name == entry.name; });
+  if (command == commands.end()) {
+    std::fprintf(stderr, "ostrel-cli: unknown command '%s'\n\n%s", ostrel::cli::TerminalText(name).c_str(),
+                 ostrel::cli::ProgramUsage().c_str());
+    return 2;
+  }
   const ostrel::cli::Arguments arguments(argv + 2, argv + argc);
   try {
-    if (command == "inspect") return ostrel::cli::RunInspectCommand(arguments);
+    ostrel::cli::TCommandContext context;
 #ifdef OSTREL_WITH_PDF
-    if (command == "export") {
-      ostrel::cli::TPdfModule pdfModule(argc, argv);
-      return ostrel::cli::RunExportCommand(arguments, pdfModule.Renderer());
-    }
-#else
-    if (command == "export") return ostrel::cli::RunExportCommand(arguments);
+    // Loads the module only when a PDF is rendered; ends its application before main() returns.
+    ostrel::cli::TPdfModule pdfModule(argc, argv);
+    context.renderPdf = pdfModule.Renderer();
 #endif
-    if (command == "search") return ostrel::cli::RunSearchCommand(arguments);
-    if (command == "list") return ostrel::cli::RunListCommand(arguments);
+    return command->run(arguments, context);
   } catch (const ostrel::cli::TStopRequested& stop) {
     std::fprintf(stderr, "ostrel-cli: stopped by signal %d (%s) after finishing the messages being read\n",
                  stop.signal, strsignal(stop.signal));
     return 128 + stop.signal;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "ostrel-cli: %s\n", error.what());
+    std::fprintf(stderr, "ostrel-cli: %s\n", ostrel::cli::TerminalText(error.what()).c_str());
     return 1;
   }
-  std::fprintf(stderr, "ostrel-cli: unknown command '%s'\n\n%s", command.c_str(), kUsage);
-  return 2;
 }

@@ -6,6 +6,7 @@
 
 #include "app/core/file_scan.h"
 #include "cli/stop_signals.h"
+#include "cli/terminal_text.h"
 
 namespace ostrel::cli {
 
@@ -99,7 +100,7 @@ void TProgress::Finish(std::size_t done, std::size_t failures, std::optional<std
   if (!stopped) return;
   // Where to go on from: the list's position (counting from 1, as "tail -n +N" does) and the path.
   std::fprintf(stderr, "ostrel-cli %s: stopped after %zu of %zu messages; the next is number %zu: %s\n",
-               FCommand.c_str(), done, FMessages.size(), done + 1, core::MessageAddress(FMessages[done]).c_str());
+               FCommand.c_str(), done, FMessages.size(), done + 1, TerminalText(core::MessageAddress(FMessages[done])).c_str());
   throw TStopRequested{signal};
 }
 

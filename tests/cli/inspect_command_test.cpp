@@ -21,7 +21,7 @@ std::size_t Count(const std::string& text, const std::string& piece) {
 
 // Each message starts a line with "== " in text output and an object with "file" first in JSON.
 std::size_t MessagesShown(const std::string& output, bool json) {
-  return json ? Count(output, "\"file\": ") : Count("\n" + output, "\n== ");
+  return json ? Count(output, "{\"file\":") + Count(output, "{\n    \"file\": ") : Count("\n" + output, "\n== ");
 }
 
 struct Captured {
@@ -47,6 +47,7 @@ TEST(InspectCommand, UsageErrorsAndHelp) {
       {"help", {"--help"}, 0},
       {"nothing", {}, 2},
       {"only --json", {"--json"}, 2},
+      {"--json and --jsonl", {"--json", "--jsonl", "a.eml"}, 2},
       {"unknown option", {"--yaml", "a.eml"}, 2},
   };
   for (const auto& c : kCases) {
@@ -57,8 +58,8 @@ TEST(InspectCommand, UsageErrorsAndHelp) {
   }
 }
 
-// Folders are scanned like export and search scan them; the JSON shape depends on what was asked
-// (one file: an object; several paths or any folder: an array), not on how many messages were found.
+// Folders are scanned like export and search scan them; --json is always one array (one document
+// whatever was given: one file, an archive, a folder), --jsonl one object a line.
 TEST(InspectCommand, FilesAndFoldersInTextAndJson) {
   test::ScratchFolder scratch;
   const std::filesystem::path folder = scratch.Path() / "mail";
@@ -73,10 +74,12 @@ TEST(InspectCommand, FilesAndFoldersInTextAndJson) {
   const Case kCases[] = {
       {"one file as text", {Fixture("multipart.eml")}, "== " + Fixture("multipart.eml") + "\nSubject: Quarterly figures\n", 1},
       {"a folder as text", {folder.string()}, "== ", 2},
-      {"one file as JSON", {"--json", Fixture("single_html.eml")}, "{\n  \"file\": ", 1},
+      {"one file as JSON", {"--json", Fixture("single_html.eml")}, "[\n  {\n    \"file\": ", 1},
       {"two files as JSON", {"--json", Fixture("single_html.eml"), Fixture("multipart.eml")}, "[\n  {\n    \"file\": ", 2},
       {"a folder as JSON", {"--json", folder.string()}, "[\n  {\n    \"file\": ", 2},
       {"an empty folder as JSON", {"--json", empty.string()}, "[]\n", 0},
+      {"a folder as JSON lines", {"--jsonl", folder.string()}, "{\"file\":", 2},
+      {"an empty folder as JSON lines", {"--jsonl", empty.string()}, "", 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -84,7 +87,9 @@ TEST(InspectCommand, FilesAndFoldersInTextAndJson) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(run.output.rfind(c.opening, 0), 0u) << run.output.substr(0, 200);
-    EXPECT_EQ(MessagesShown(run.output, c.arguments.front() == "--json"), c.messages);
+    const bool json = c.arguments.front().rfind("--json", 0) == 0;
+    EXPECT_EQ(MessagesShown(run.output, json), c.messages);
+    if (c.arguments.front() == "--jsonl") EXPECT_EQ(Count(run.output, "\n"), c.messages);
     EXPECT_EQ(run.output.find("notes.txt"), std::string::npos);
   }
 }
@@ -111,8 +116,8 @@ TEST(InspectCommand, DiagnosticsAreListed) {
   EXPECT_NE(text.output.find("Body:    0 lines\nNote:    padded boundary (line 4)\n\n"), std::string::npos)
       << text.output;
   const Captured json = Inspect({"--json", padded});
-  EXPECT_NE(json.output.find("\"diagnostics\": [\n    {\n      \"kind\": \"padded boundary\",\n      \"part\": -1,\n"
-                             "      \"line\": 4\n    }\n  ]"),
+  EXPECT_NE(json.output.find("\"diagnostics\": [\n      {\n        \"kind\": \"padded boundary\",\n        \"part\": -1,\n"
+                             "        \"line\": 4\n      }\n    ]"),
             std::string::npos)
       << json.output;
   // A clean message has an empty list and no note.
@@ -137,7 +142,7 @@ TEST(InspectCommand, NamedTextPartIsListedAsAttachmentToo) {
       << text.output;
   const Captured json = Inspect({"--json", file});
   EXPECT_EQ(Count(json.output, "\"alsoAttachment\": true"), 1u) << json.output;
-  EXPECT_NE(json.output.find("\"alsoAttachment\": true,\n      \"size\": 7,\n      \"sha256\": \""), std::string::npos)
+  EXPECT_NE(json.output.find("\"alsoAttachment\": true,\n        \"size\": 7,\n        \"sha256\": \""), std::string::npos)
       << json.output;
 }
 

@@ -70,5 +70,33 @@ TEST(ArchiveCommands, AnUnreadableArchiveIsNamedAndTheOthersGoOn) {
                              ": the file is not an mbox or PST archive\n");
 }
 
+// A file name that would retitle and clear the terminal reaches it escaped, in every command's
+// output and errors, as inspect shows it.
+TEST(ArchiveCommands, PathsReachTheTerminalEscaped) {
+  test::ScratchFolder scratch;
+  const std::string hostile = "x\x1B]0;PWNED\x07\x1B[2J";
+  const std::string file = scratch.Write(hostile + ".eml", "Subject: s\x1B[31m\xE2\x80\xAEt\n\nneedle\n").string();
+  const std::string gone = (scratch.Path() / (hostile + "-gone.eml")).string();
+  const std::string shown = scratch.Path().string() + "/x\\u001b]0;PWNED\\u0007\\u001b[2J";
+  struct Case { const char* name; Captured run; std::string output; std::string errors; };
+  const Case kCases[] = {
+      {"list", RunCaptured(RunListCommand, {"--quiet", file, gone}),
+       shown + ".eml\t(none)\t\ts\\u001b[31m\\u202et\n",
+       "ostrel-cli list: Cannot load message from file " + shown + "-gone.eml\n"},
+      {"search", RunCaptured(RunSearchCommand, {"--quiet", "needle", file, gone}),
+       shown + ".eml\nFound in 1 file!\n",
+       "ostrel-cli search: Cannot load message from file " + shown + "-gone.eml\n"},
+      {"export", RunCaptured(ExportWithoutPdf, {"--quiet", "text", "--out", (scratch.Path() / "out").string(), gone}),
+       "", "ostrel-cli export: Cannot load message from file " + shown + "-gone.eml\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.run.status, 1);
+    EXPECT_EQ(c.run.output, c.output);
+    EXPECT_EQ(c.run.errors, c.errors);
+    EXPECT_EQ((c.run.output + c.run.errors).find('\x1B'), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace ostrel::cli
