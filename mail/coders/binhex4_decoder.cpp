@@ -85,6 +85,8 @@ void TMailDecoderBinHex4::FinishPieces() {
         "Block passed to TMailDecoderBinHex4.Decode is missing a starting colon :");
   }
   if (phase == TPhase::InData) {
+    // A cut text: the check values never came, so the held bytes of its last whole groups are data.
+    Expand(FHeld, FHeldLength);
     ResetPieces();
     throw EMailMissingColon(
         "Block passed to TMailDecoderBinHex4.Decode is missing a terminating colon :");

@@ -28,7 +28,8 @@ class EMailMissingColon : public EMailException {
 // output.
 //
 // Decode raises EMailMissingColon when either colon is missing; nothing is written then.
-// FinishPieces raises it too; what was written before stays.
+// FinishPieces raises it too; a text cut before its closing colon keeps every byte its whole groups
+// hold (a partial group at the cut gives nothing).
 class TMailDecoderBinHex4 : public TMailDecoder4to3 {
  public:
   using TMailDecoder4to3::Decode;

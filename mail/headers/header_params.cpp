@@ -24,10 +24,14 @@ void SplitHeaderParams(std::u16string_view value, TMailHeaderParams& items, TMai
     if (rest.empty()) break;
 
     std::u16string_view name;
-    const std::size_t equals = rest.find(u'=');
+    const std::size_t equals = rest.find_first_of(u"=;");
     if (equals == std::u16string_view::npos) {
       name = rest;
       rest = {};
+    } else if (rest[equals] == u';') {
+      // A parameter without a value ("x-unix-mode;") is dropped; the next one starts after its ";".
+      rest = rest.substr(equals + 1);
+      continue;
     } else {
       name = TrimView(rest.substr(0, equals));
       rest = rest.substr(equals + 1);

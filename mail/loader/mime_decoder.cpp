@@ -71,6 +71,16 @@ void DecodeBase64Line(TMailDecoder& decoder, std::string_view line, Base64Progre
   decoder.Decode(line);
 }
 
+// A header field's first line: a name of printable characters other than ":", then ":" (blanks
+// before the colon are tolerated).
+bool IsHeaderFieldLine(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && line[i] > ' ' && line[i] < 127 && line[i] != ':') ++i;
+  if (i == 0) return false;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  return i < line.size() && line[i] == ':';
+}
+
 bool IsNotEightBitEncoding(std::u16string_view encoding) {
   return !HeaderMainValueIn(encoding, {u"7bit", u"8bit", u"binary"});
 }
@@ -202,6 +212,23 @@ void TMailMessageDecoderMIME::ReadHeader() {
         AppendWidened8Bit(last, rest);
       }
       continue;
+    }
+    if (!IsHeaderFieldLine(line)) {
+      const bool parametersGoOn = !FHeaders.Empty() && !FHeaders.Lines().back().empty() &&
+                                  FHeaders.Lines().back().back() == u';';
+      if (parametersGoOn) {
+        // A parameter list folded without indentation: the line still belongs to the field above.
+        std::u16string& last = FHeaders.Lines().back();
+        last += u' ';
+        AppendWidened8Bit(last, line);
+        continue;
+      }
+      // No empty line between header and body (a part that starts straight with its text): this
+      // line is the body's first.
+      if (owner != nullptr) owner->Diagnostics().Add(TMailDiagnosticKind::NoHeaderSeparator, owner->MessageParts().Count());
+      FBodyLine.assign(line);
+      FHasBodyLine = true;
+      break;
     }
     AddHeaderLine(line);
   }
@@ -335,12 +362,20 @@ std::unique_ptr<TMailMessageDecoder> TMailMessageDecoderMIME::ReadBody(TMailStre
   std::string_view pendingBreak;  // the break of the last line written undecoded
   std::string firstLineStorage;
   bool boundaryLinePending = FHasBoundaryLine;
+  bool bodyLinePending = FHasBodyLine;
+  FHasBodyLine = false;
   try {
     for (;;) {
       std::string_view line;
       if (boundaryLinePending) {
         boundaryLinePending = false;
         line = FBoundaryLine;
+      } else if (bodyLinePending) {
+        // Read as a header line, so without its CR: it is written with the file's own line break.
+        bodyLinePending = false;
+        firstLineStorage = std::move(FBodyLine);
+        if (keepCarriageReturn && !source.UsesBareLineFeeds()) firstLineStorage += '\r';
+        line = firstLineStorage;
       } else if (FProcessFirstLine) {
         FProcessFirstLine = false;
         firstLineStorage = std::move(FFirstLine);

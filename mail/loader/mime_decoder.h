@@ -50,6 +50,8 @@ class TMailMessageDecoderMIME : public TMailMessageDecoder {
   bool FProcessFirstLine = false;
   std::string FBoundaryLine;  // a boundary line met while the header was read
   bool FHasBoundaryLine = false;
+  std::string FBodyLine;      // a line met while the header was read that is no header field: the body's first
+  bool FHasBodyLine = false;
   bool FBodyEncoded = false;
   std::u16string FMIMEBoundary;
   // FileData: the first FFileDataSize bytes of the data (all when negative), then FFileDataTail.

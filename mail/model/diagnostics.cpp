@@ -20,6 +20,7 @@ std::string_view DiagnosticKindName(TMailDiagnosticKind kind) {
     case TMailDiagnosticKind::NotUuencode: return "not uuencode";
     case TMailDiagnosticKind::MadeUpName: return "made-up attachment name";
     case TMailDiagnosticKind::DotRulesApplied: return "dot rules applied";
+    case TMailDiagnosticKind::NoHeaderSeparator: return "no header separator";
   }
   return "unknown";
 }

@@ -25,6 +25,7 @@ enum class TMailDiagnosticKind {
   NotUuencode,            // a "begin NNN name" line that starts no uuencoded block; kept as text
   MadeUpName,             // an attachment without a file name, named from its media type
   DotRulesApplied,        // the file ends with a "." line: a raw transfer dump, read with the dot rules
+  NoHeaderSeparator,      // a part's header ended at a line that is no header field, not at an empty line
 };
 
 struct TMailDiagnostic {

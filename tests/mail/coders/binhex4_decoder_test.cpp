@@ -123,6 +123,37 @@ TEST(TMailDecoderBinHex4, MissingColons) {
   }
 }
 
+// A text cut before its closing colon (the message reader feeds it line by line, then finishes):
+// every byte of its whole groups is written, whatever the piece size.
+TEST(TMailDecoderBinHex4, CutTextKeepsItsWholeGroups) {
+  struct Case {
+    const char* name;
+    std::size_t characters;  // of the six-bit text kept after the opening colon
+    std::string expected;
+  };
+  // 23 bytes of header, then the fork; 4 characters of text give 3 bytes.
+  const std::string text = SixBit(Stream("abcdefghij", 10, "", 0));
+  const Case cases[] = {
+      {"cut after the whole fork", 44, "abcdefghij"},
+      {"cut inside the fork at a group's end", 36, "abcd"},
+      {"cut inside a group", 38, "abcd"},
+      {"cut inside the header", 16, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{16}, std::size_t{1000}}) {
+      SCOPED_TRACE(pieceSize);
+      TMailDecoderBinHex4 decoder;
+      TMailMemoryStream output;
+      decoder.DecodeBegin(&output);
+      for (const std::string& piece : test::SplitEvery(":" + text.substr(0, c.characters), pieceSize)) decoder.DecodePiece(piece);
+      EXPECT_THROW(decoder.FinishPieces(), EMailMissingColon);
+      decoder.DecodeEnd();
+      EXPECT_EQ(output.Data(), c.expected);
+    }
+  }
+}
+
 // Files made by a BinHex encoder: 64-character lines, runs coded, check values filled in.
 TEST(TMailDecoderBinHex4, SampleFiles) {
   const std::string data = ostrel::test::ReadFileBytes(ostrel::test::TestDataPath("coders/sample.bin"));

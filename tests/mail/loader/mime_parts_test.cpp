@@ -98,6 +98,8 @@ const TypeCase kTypeCases[] = {
      " filename*1*=%20two.pdf; filename*0*=utf-8'en'part; filename*2=\n", false, "part two.pdf"},
     {"RFC 2231 name of the content type", "Content-Type: application/pdf; name*=iso-8859-1''caf%E9.pdf\n", false,
      "caf\xC3\xA9.pdf"},
+    {"a parameter without a value does not hide the name",
+     "Content-Type: application/octet-stream; x-unix-mode; name=\"tool.sh\"\n", false, "tool.sh"},
     {"plain filename wins over RFC 2231", "Content-Type: application/pdf\n"
      "Content-Disposition: attachment; filename=plain.pdf; filename*=utf-8''other.pdf\n", false, "plain.pdf"},
 };

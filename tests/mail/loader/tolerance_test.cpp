@@ -246,6 +246,32 @@ TEST(Tolerance, PartsWithoutTypeOrName) {
   for (const auto& c : cases) CheckParts(c);
 }
 
+TEST(Tolerance, PartsWithoutAnEmptyLineAfterTheirHeader) {
+  const PartsCase cases[] = {
+      {"a part that starts straight with its text after a padded boundary",
+       kMixedHead + "--b  \nfirst line of text\nsecond: line\n--b\nContent-Type: text/plain\n\nnext\n--b--\n",
+       {"text text/plain | first line of text/ second: line/", "text text/plain | next/"},
+       {"padded boundary part -1 line 4", "no header separator part 0 line 5"}},
+      {"a header followed straight by the text",
+       kMixedHead + "--b\nContent-Type: text/html\n<p>hello</p>\n--b--\n",
+       {"text text/html | <p>hello</p>/"},
+       {"no header separator part 0 line 6"}},
+      {"base64 right under its header",
+       kMixedHead + "--b\nContent-Type: application/pdf; name=a.pdf\nContent-Transfer-Encoding: base64\nJVBE\n--b--\n",
+       {"file application/pdf a.pdf | %PD"},
+       {"no header separator part 0 line 7"}},
+      {"a CR LF file keeps the text's line breaks in its file",
+       Crlf(kMixedHead + "--b\nContent-Type: application/x-sh; name=run.sh\n#!/bin/sh\necho hi\n--b--\n"),
+       {"file application/x-sh run.sh | #!/bin/sh\r\necho hi"},
+       {"no header separator part 0 line 6"}},
+      {"a parameter list folded without indentation stays in its field",
+       kMixedHead + "--b\nContent-Type: application/pdf;\nname=\"a.pdf\"\nContent-Transfer-Encoding: base64\n\nJVBE\n--b--\n",
+       {"file application/pdf a.pdf | %PD"},
+       {}},
+  };
+  for (const auto& c : cases) CheckParts(c);
+}
+
 TEST(Tolerance, Base64EndsAtItsPadding) {
   const PartsCase cases[] = {
       {"a footer after the padding is not data",
