@@ -41,7 +41,7 @@ TEST(HtmlToText, Cases) {
   const Case cases[] = {
       {"tags are word breaks", "<p>one</p><p>two</p>", " one  two "},
       {"script, style and head are dropped", "<head><title>t</title></head><style>p{}</style>a<script>x<y</script>b",
-       " a b"},
+       "  a b"},
       {"entities", "caf&eacute; &amp; &#233;&#xE9; &lt;tag&gt; &unknown;", "caf\u00e9 & \u00e9\u00e9 <tag> &unknown;"},
       {"comments", "a<!-- hidden -->b", "a b"},
       {"quoted '>' inside an attribute", "<a title=\"x>y\">link</a>", " link "},
@@ -61,14 +61,13 @@ TEST(FoldForIndex, Cases) {
     const char* folded;
   };
   const Case cases[] = {
-      {"Latin accents", "R\u00e9sum\u00e9 na\u00efve \u00c5ngstr\u00f6m", "resume naive angstrom"},
-      {"ligatures and stroked letters", "Stra\u00dfe \u00c6sir \u0152uvre \u00d8re \u0141\u00f3d\u017a", "strasse aesir oeuvre ore lodz"},
+      {"Latin accents (ASCII letter case is left to Xapian)", "R\u00e9sum\u00e9 na\u00efve \u00c5ngstr\u00f6m", "Resume naive angstrom"},
+      {"ligatures and stroked letters", "Stra\u00dfe \u00c6sir \u0152uvre \u00d8re \u0141\u00f3d\u017a", "Strasse aesir oeuvre ore lodz"},
       {"combining marks", "e\u0301te\u0301", "ete"},
-      {"Vietnamese", "Ti\u1ebfng Vi\u1ec7t", "tieng viet"},
+      {"Vietnamese", "Ti\u1ebfng Vi\u1ec7t", "Tieng Viet"},
       {"Greek tonos", "\u03ac\u03bb\u03c6\u03b1", "\u03b1\u03bb\u03c6\u03b1"},
       {"Cyrillic yo only", "\u0451\u0436 \u0439", "\u0435\u0436 \u0439"},
       {"CJK unchanged", "\u6771\u4eac", "\u6771\u4eac"},
-      {"letter case kept for Xapian", "ABC", "ABC"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

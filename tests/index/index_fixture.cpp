@@ -48,11 +48,20 @@ std::string HeaderText(std::string_view text) {
   return "=?UTF-8?B?" + joined + "?=";
 }
 
+// "Name <address>" with only the name encoded.
+std::string AddressHeaderText(std::string_view text) {
+  const std::size_t open = text.rfind('<');
+  if (open == std::string_view::npos || open == 0) return HeaderText(text);
+  std::string_view name = text.substr(0, open);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return HeaderText(name) + " " + std::string(text.substr(open));
+}
+
 }  // namespace
 
 std::string MessageText(const FixtureMessage& message) {
-  std::string text = "From: " + HeaderText(message.from) + "\r\n";
-  if (!message.to.empty()) text += "To: " + HeaderText(message.to) + "\r\n";
+  std::string text = "From: " + AddressHeaderText(message.from) + "\r\n";
+  if (!message.to.empty()) text += "To: " + AddressHeaderText(message.to) + "\r\n";
   text += "Subject: " + HeaderText(message.subject) + "\r\n";
   text += "Date: " + message.date + "\r\n";
   text += "MIME-Version: 1.0\r\n";
