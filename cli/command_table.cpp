@@ -16,6 +16,10 @@ const std::vector<TCommand>& Commands() {
        [](const Arguments& arguments, const TCommandContext&) { return RunSearchCommand(arguments); }},
       {"list", "[--json|--jsonl] PATH...", "one line per message: address, date, from, subject",
        [](const Arguments& arguments, const TCommandContext&) { return RunListCommand(arguments); }},
+      {"index", "[--index DIR] PATH...", "build or update the full-text index of messages and attachments",
+       [](const Arguments& arguments, const TCommandContext&) { return RunIndexCommand(arguments); }},
+      {"find", "[--index DIR]... [--json] [--limit N] QUERY", "search the index: one line per message found",
+       [](const Arguments& arguments, const TCommandContext&) { return RunFindCommand(arguments); }},
   };
   return kCommands;
 }
@@ -30,11 +34,11 @@ std::string ProgramUsage() {
       "\n"
       "A PATH may be a message file, a folder, an archive (mbox, Outlook PST/OST: each of its messages\n"
       "counts), or one message of an archive: archive.mbox#12, archive.pst#Inbox/Projects#7.\n"
-      "Every command takes --jobs N (messages read at a time), --files-from FILE (paths listed in FILE,\n"
-      "'-' for standard input; --null for a NUL-separated list) and --quiet (no progress, no summary).\n"
-      "Run 'ostrel-cli <command> --help' for the options of a command; 'ostrel-cli --version' shows the\n"
-      "version. Ctrl-C stops a command once the message it is reading is finished; press it twice to\n"
-      "stop at once.\n";
+      "Every command that reads messages takes --jobs N (messages read at a time), --files-from FILE\n"
+      "(paths listed in FILE, '-' for standard input; --null for a NUL-separated list) and --quiet (no\n"
+      "progress, no summary). Run 'ostrel-cli <command> --help' for the options of a command;\n"
+      "'ostrel-cli --version' shows the version. Ctrl-C stops a command once the message it is reading\n"
+      "is finished; press it twice to stop at once.\n";
   return text;
 }
 

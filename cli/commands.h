@@ -16,6 +16,8 @@ int RunInspectCommand(const Arguments& arguments);
 int RunExportCommand(const Arguments& arguments, const core::TPdfRenderer& renderPdf = {});
 int RunSearchCommand(const Arguments& arguments);
 int RunListCommand(const Arguments& arguments);
+int RunIndexCommand(const Arguments& arguments);
+int RunFindCommand(const Arguments& arguments);
 
 // What main() gives every command besides its arguments.
 struct TCommandContext {

@@ -137,7 +137,8 @@ TEST(CommandLine, EveryCommandOfTheTableParsesAlike) {
     std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out.rfind(usage, 0), 0u) << out;
     EXPECT_NE(out.find("\n  -h, --help           show this text\n"), std::string::npos);
-    EXPECT_NE(out.find("\n  -j, --jobs N "), std::string::npos);
+    // find asks the index and reads no message: it has no workers.
+    if (std::string(command.name) != "find") EXPECT_NE(out.find("\n  -j, --jobs N "), std::string::npos);
     EXPECT_EQ(errors, "");
 
     testing::internal::CaptureStdout();
