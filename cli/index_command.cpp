@@ -17,6 +17,7 @@
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal_text.h"
+#include "index/document_readers.h"
 #include "index/indexer.h"
 
 namespace ostrel::cli {
@@ -134,6 +135,11 @@ int RunIndexCommand(const Arguments& arguments) {
     std::fprintf(stderr, "ostrel-cli index: %s\n", TerminalText(text).c_str());
   };
 
+  std::string missingReaders;
+  if (!batch.quiet && !index::DocumentReadersAvailable(&missingReaders)) {
+    std::fprintf(stderr, "ostrel-cli index: PDF and Office attachments are indexed by their names only: %s\n",
+                 TerminalText(missingReaders).c_str());
+  }
   const index::IndexSummary summary = index::UpdateIndex(folder, inputs, options);
   clearLine();
   if (!batch.quiet) {

@@ -1,14 +1,9 @@
 #include "index/attachment_text.h"
 
-#include <zip.h>
-
-#include <memory>
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-page.h>
 #include <string>
 #include <vector>
 
+#include "index/document_readers.h"
 #include "index/html_text.h"
 #include "mail/charsets/charset_lookup.h"
 #include "mail/charsets/text_encoding.h"
@@ -45,64 +40,6 @@ void Limit(std::u16string& text) {
   if (text.size() > kMaxAttachmentText) text.resize(kMaxAttachmentText);
 }
 
-// poppler writes every complaint about a damaged file to stderr unless told otherwise.
-void QuietPoppler() {
-  static const bool quiet = [] {
-    poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
-    return true;
-  }();
-  (void)quiet;
-}
-
-class ZipArchive {
- public:
-  explicit ZipArchive(std::string_view bytes) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    if (source) {
-      FArchive = zip_open_from_source(source, ZIP_RDONLY, &error);
-      if (!FArchive) zip_source_free(source);
-    }
-    zip_error_fini(&error);
-  }
-  ~ZipArchive() {
-    if (FArchive) zip_discard(FArchive);
-  }
-  ZipArchive(const ZipArchive&) = delete;
-  ZipArchive& operator=(const ZipArchive&) = delete;
-
-  bool IsOpen() const { return FArchive != nullptr; }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    const zip_int64_t count = zip_get_num_entries(FArchive, 0);
-    for (zip_int64_t i = 0; i < count && i < 100000; ++i) {
-      if (const char* name = zip_get_name(FArchive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW)) names.emplace_back(name);
-    }
-    return names;
-  }
-  // The member's bytes up to kMaxZipMemberBytes; empty when it is missing or cannot be read.
-  std::string Read(const std::string& name) const {
-    std::string data;
-    const zip_int64_t index = zip_name_locate(FArchive, name.c_str(), 0);
-    if (index < 0) return data;
-    zip_file_t* file = zip_fopen_index(FArchive, static_cast<zip_uint64_t>(index), 0);
-    if (!file) return data;
-    char buffer[65536];
-    while (data.size() < kMaxZipMemberBytes) {
-      const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
-      if (got <= 0) break;
-      data.append(buffer, static_cast<std::size_t>(got));
-    }
-    zip_fclose(file);
-    if (data.size() > kMaxZipMemberBytes) data.resize(kMaxZipMemberBytes);
-    return data;
-  }
-
- private:
-  zip_t* FArchive = nullptr;
-};
-
 bool IsBreakElement(std::string_view name) {
   // Without the namespace prefix: "w:p" -> "p", "text:line-break" -> "line-break".
   const std::size_t colon = name.find(':');
@@ -114,7 +51,21 @@ bool IsBreakElement(std::string_view name) {
   return false;
 }
 
-bool StartsWith(const std::string& text, std::string_view prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool EndsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// The members of an Office file that hold its text.
+bool IsTextMember(const char* member) {
+  const std::string_view name(member);
+  if (name == "word/document.xml" || name == "content.xml" || name == "xl/sharedStrings.xml" ||
+      name == "word/footnotes.xml") {
+    return true;
+  }
+  if (!EndsWith(name, ".xml")) return false;
+  return StartsWith(name, "ppt/slides/slide") || StartsWith(name, "word/header") || StartsWith(name, "word/footer");
+}
 
 }  // namespace
 
@@ -143,20 +94,7 @@ AttachmentTextKind AttachmentTextKindOf(std::u16string_view contentType, std::u1
 }
 
 std::u16string PdfText(std::string_view bytes) {
-  QuietPoppler();
-  std::u16string text;
-  if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return text;
-  std::vector<char> data(bytes.begin(), bytes.end());
-  std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(data.data(), static_cast<int>(data.size())));
-  if (!document || document->is_locked()) return text;
-  const int pages = document->pages();
-  for (int i = 0; i < pages && text.size() < kMaxAttachmentText; ++i) {
-    std::unique_ptr<poppler::page> page(document->create_page(i));
-    if (!page) continue;
-    const poppler::byte_array utf8 = page->text().to_utf8();
-    text += mail::FromUtf8(std::string_view(utf8.data(), utf8.size()));
-    text += u'\n';
-  }
+  std::u16string text = mail::FromUtf8(ReadPdfText(bytes, kMaxAttachmentText * 3));
   Limit(text);
   return text;
 }
@@ -186,20 +124,9 @@ std::u16string OfficeXmlText(std::string_view xml) {
 
 std::u16string OfficeZipText(std::string_view bytes) {
   std::u16string text;
-  const ZipArchive archive(bytes);
-  if (!archive.IsOpen()) return text;
-  std::vector<std::string> members;
-  for (const std::string& name : archive.Names()) {
-    if (name == "word/document.xml" || name == "content.xml" || name == "xl/sharedStrings.xml" ||
-        (StartsWith(name, "ppt/slides/slide") && name.ends_with(".xml")) ||
-        (StartsWith(name, "word/") && (StartsWith(name, "word/header") || StartsWith(name, "word/footer") ||
-                                       name == "word/footnotes.xml") && name.ends_with(".xml"))) {
-      members.push_back(name);
-    }
-  }
-  for (const std::string& member : members) {
+  for (const auto& [name, xml] : ReadZipMembers(bytes, IsTextMember, kMaxZipMemberBytes)) {
     if (text.size() >= kMaxAttachmentText) break;
-    text += OfficeXmlText(archive.Read(member));
+    text += OfficeXmlText(xml);
     text += u'\n';
   }
   Limit(text);

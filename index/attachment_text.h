@@ -1,7 +1,8 @@
 #pragma once
 // The text inside an attachment, for the index: text/* (in the part's charset), HTML (as text), PDF
 // (every page, through poppler), and the XML of Office Open XML and OpenDocument files (DOCX, XLSX,
-// PPTX, ODT, ODS, ODP, read through libzip). The kind is told by the content type, the file name's
+// PPTX, ODT, ODS, ODP, read through libzip). poppler and libzip are reached through the document
+// module (document_readers.h); without it PDF and Office files give the empty text. The kind is told by the content type, the file name's
 // extension and the first bytes, so a PDF sent as application/octet-stream is read too.
 //
 // Bounded: at most kMaxAttachmentText characters come out of one attachment, a ZIP member is read

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "index/attachment_text.h"
+#include "index/document_readers.h"
 #include "index/html_text.h"
 #include "index/indexer.h"
 #include "index/index_search.h"
@@ -76,6 +77,8 @@ TEST(FoldForIndex, Cases) {
 }
 
 TEST(AttachmentText, EachReader) {
+  std::string reason;
+  ASSERT_TRUE(index::DocumentReadersAvailable(&reason)) << reason;
   struct Case {
     const char* name;
     const char* contentType;
