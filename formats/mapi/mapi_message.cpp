@@ -13,6 +13,9 @@
 #include "formats/rtf/rtf_encapsulation.h"
 #include "mail/charsets/charset_lookup.h"
 #include "mail/model/text_functions.h"
+#include "mail/writer/header_values.h"
+#include "mail/writer/header_writer.h"
+#include "mail/writer/mime_writer.h"
 
 namespace ostrel::formats {
 
@@ -20,124 +23,6 @@ namespace {
 
 // Attached items nest; deeper than this the rest is left out.
 constexpr int kMaxDepth = 64;
-
-constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string Base64(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    out += {kBase64[v >> 18], kBase64[(v >> 12) & 63], kBase64[(v >> 6) & 63], kBase64[v & 63]};
-  }
-  if (i + 1 == bytes.size()) {
-    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    out += {kBase64[v >> 18], kBase64[(v >> 12) & 63], '=', '='};
-  } else if (i + 2 == bytes.size()) {
-    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += {kBase64[v >> 18], kBase64[(v >> 12) & 63], kBase64[(v >> 6) & 63], '='};
-  }
-  return out;
-}
-
-void AppendBase64Lines(std::string& out, std::string_view bytes) {
-  const std::string encoded = Base64(bytes);
-  for (std::size_t at = 0; at < encoded.size(); at += 76) {
-    out.append(encoded, at, 76);
-    out += "\r\n";
-  }
-}
-
-// Quoted-printable with CR LF line breaks kept as breaks; lines longer than 76 get soft breaks.
-void AppendQuotedPrintable(std::string& out, std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::size_t column = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    if (c == '\n') {
-      out += "\r\n";
-      column = 0;
-      continue;
-    }
-    const bool lineEnd = i + 1 == bytes.size() || bytes[i + 1] == '\n' || bytes[i + 1] == '\r';
-    const bool plain = (c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !lineEnd);
-    const std::size_t width = plain ? 1 : 3;
-    if (column + width > 75) {
-      out += "=\r\n";
-      column = 0;
-    }
-    if (plain) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out += {'=', kHex[c >> 4], kHex[c & 15]};
-    }
-    column += width;
-  }
-  if (column != 0) out += "\r\n";
-}
-
-bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// UTF-8 on one line: line breaks in a stored value must not start header lines of their own.
-std::string Flat(std::u16string_view text) {
-  std::string utf8 = mail::ToUtf8(text);
-  for (char& c : utf8)
-    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
-  return utf8;
-}
-
-// One header line with no line breaks inside, encoded words for non-ASCII text.
-std::string HeaderText(std::u16string_view text) {
-  std::u16string flat;
-  for (char16_t c : text) flat.push_back(c == u'\r' || c == u'\n' || c == u'\t' ? u' ' : c);
-  const std::string utf8 = mail::ToUtf8(flat);
-  if (IsAscii(utf8)) return utf8;
-  // Encoded words of at most 45 bytes of text each, never splitting a UTF-8 sequence.
-  std::string out;
-  std::size_t at = 0;
-  while (at < utf8.size()) {
-    std::size_t end = std::min(utf8.size(), at + 45);
-    while (end < utf8.size() && end > at + 1 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
-    if (!out.empty()) out += "\r\n ";
-    out += "=?UTF-8?B?" + Base64(std::string_view(utf8).substr(at, end - at)) + "?=";
-    at = end;
-  }
-  return out;
-}
-
-// A display name as a phrase: plain when it is an atom sequence, quoted otherwise, encoded when not ASCII.
-std::string Phrase(std::u16string_view name) {
-  const std::string utf8 = Flat(name);
-  if (!IsAscii(utf8)) return HeaderText(name);
-  std::string quoted = "\"";
-  for (char c : utf8) {
-    if (c == '\r' || c == '\n') continue;
-    if (c == '"' || c == '\\') quoted.push_back('\\');
-    quoted.push_back(c);
-  }
-  return quoted + "\"";
-}
-
-std::string Mailbox(std::u16string_view name, std::u16string_view address) {
-  const std::string addr = Flat(address);
-  if (addr.empty()) return Phrase(name);
-  if (name.empty() || name == address) return "<" + addr + ">";
-  return Phrase(name) + " <" + addr + ">";
-}
-
-std::string RfcDate(std::int64_t unixSeconds) {
-  const std::time_t time = static_cast<std::time_t>(unixSeconds);
-  std::tm parts{};
-  if (gmtime_r(&time, &parts) == nullptr) return {};
-  char text[64];
-  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S +0000", &parts);
-  return text;
-}
 
 std::string ShortDate(std::int64_t unixSeconds) {
   const std::time_t time = static_cast<std::time_t>(unixSeconds);
@@ -212,7 +97,8 @@ int StringCodePage(const TMapiProperties& props) {
 
 class TConverter {
  public:
-  TConverter(const TMapiItem& item, int depth) : FItem(item), FDepth(depth) {
+  TConverter(const TMapiItem& item, int depth, mail::TMailWriterDiagnostics* diagnostics)
+      : FItem(item), FDepth(depth), FDiagnostics(diagnostics) {
     FCodePage = StringCodePage(Props());
     FHtmlCodePage = static_cast<int>(MapiInteger(Props().Find(piInternetCodepage)).value_or(FCodePage));
   }
@@ -220,7 +106,6 @@ class TConverter {
   std::string Convert() {
     CollectBodies();
     std::string out = Headers();
-    out += "MIME-Version: 1.0\r\n";
     out += Content();
     return out;
   }
@@ -264,38 +149,6 @@ class TConverter {
 
   // --- headers ---
 
-  // The transport headers' fields: each field's lines joined by CR LF, in order.
-  std::vector<std::string> TransportFields() const {
-    std::vector<std::string> fields;
-    const std::string text = mail::ToUtf8(String(Props(), piTransportHeaders));
-    std::size_t at = 0;
-    while (at < text.size()) {
-      std::size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(at, end - at);
-      at = end + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.empty()) {
-        if (!fields.empty()) break;  // the end of the header block
-        continue;
-      }
-      if ((line[0] == ' ' || line[0] == '\t') && !fields.empty()) {
-        fields.back() += "\r\n" + line;
-      } else if (line.find(':') != std::string::npos) {
-        fields.push_back(line);
-      }
-    }
-    return fields;
-  }
-
-  static std::string FieldName(const std::string& field) {
-    std::string name = field.substr(0, field.find(':'));
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
-    for (auto& c : name)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return name;
-  }
-
   std::u16string SmtpOf(const TMapiProperties& props, std::uint16_t addrTypeId, std::uint16_t emailId,
                         std::uint16_t smtpId) const {
     std::u16string smtp = String(props, smtpId);
@@ -307,7 +160,7 @@ class TConverter {
     return {};
   }
 
-  std::string FromMailbox() const {
+  std::vector<mail::TMailboxValue> FromMailboxes() const {
     std::u16string name = String(Props(), piSentRepresentingName);
     std::u16string address =
         SmtpOf(Props(), piSentRepresentingAddrType, piSentRepresentingEmail, piSentRepresentingSmtpAddress);
@@ -318,20 +171,19 @@ class TConverter {
       address = SmtpOf(Props(), piSenderAddrType, piSenderEmail, piSenderSmtpAddress);
     }
     if (name.empty() && address.empty()) return {};
-    return Mailbox(name, address);
+    return {{std::move(name), std::move(address)}};
   }
 
-  std::string RecipientList(int type) const {
-    std::string list;
+  std::vector<mail::TMailboxValue> Recipients(int type) const {
+    std::vector<mail::TMailboxValue> list;
     for (const auto& recipient : FItem.recipients) {
       const auto kind = MapiInteger(recipient.Find(piRecipientType)).value_or(1) & 0x0FFFFFFF;
       if (kind != type) continue;
       std::u16string name = String(recipient, piDisplayName);
       if (name.empty()) name = String(recipient, piRecipientDisplayName);
-      const std::u16string address = SmtpOf(recipient, piAddrType, piEmailAddress, piSmtpAddress);
+      std::u16string address = SmtpOf(recipient, piAddrType, piEmailAddress, piSmtpAddress);
       if (name.empty() && address.empty()) continue;
-      if (!list.empty()) list += ",\r\n ";
-      list += Mailbox(name, address);
+      list.push_back({std::move(name), std::move(address)});
     }
     return list;
   }
@@ -342,35 +194,29 @@ class TConverter {
     return std::nullopt;
   }
 
+  // The item's transport headers (without their MIME fields, which the converted structure
+  // replaces), then the fields they lack from the item's properties.
   std::string Headers() const {
-    std::string out;
-    std::vector<std::string> have;
-    for (const auto& field : TransportFields()) {
-      const std::string name = FieldName(field);
-      if (name == "mime-version" || name.starts_with("content-")) continue;
-      out += field + "\r\n";
-      have.push_back(name);
-    }
-    const auto missing = [&](const char* name) { return std::find(have.begin(), have.end(), name) == have.end(); };
-    const auto add = [&](const char* name, const std::string& value) {
-      std::string lower = name;
-      for (auto& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (!value.empty() && missing(lower.c_str())) out += std::string(name) + ": " + value + "\r\n";
-    };
-    add("From", FromMailbox());
-    add("To", RecipientList(1));
-    add("Cc", RecipientList(2));
-    add("Bcc", RecipientList(3));
-    add("Subject", HeaderText(String(Props(), piSubject)));
-    if (const auto time = MessageTime()) add("Date", RfcDate(*time));
-    add("Message-ID", Flat(String(Props(), piInternetMessageId)));
-    add("In-Reply-To", Flat(String(Props(), piInReplyTo)));
-    add("References", Flat(String(Props(), piInternetReferences)));
-    if (const auto importance = MapiInteger(Props().Find(piImportance)); importance && *importance != 1)
-      add("Importance", *importance == 0 ? "Low" : "High");
-    add("X-Message-Class", HeaderText(MessageClass()));
-    return out;
+    mail::TMailHeaderWriter headers(FDiagnostics);
+    headers.CopyFields(String(Props(), piTransportHeaders), [](std::string_view name) {
+      return name != "mime-version" && !name.starts_with("content-");
+    });
+    const auto missing = [&](std::string_view name) { return !headers.Has(name); };
+    if (missing("From")) headers.AddMailboxes("From", FromMailboxes());
+    if (missing("To")) headers.AddMailboxes("To", Recipients(1));
+    if (missing("Cc")) headers.AddMailboxes("Cc", Recipients(2));
+    if (missing("Bcc")) headers.AddMailboxes("Bcc", Recipients(3));
+    if (missing("Subject")) headers.AddText("Subject", String(Props(), piSubject));
+    if (const auto time = MessageTime(); time && missing("Date")) headers.AddDate("Date", *time);
+    if (missing("Message-ID")) headers.AddMessageId("Message-ID", String(Props(), piInternetMessageId));
+    if (missing("In-Reply-To")) headers.AddMessageIdList("In-Reply-To", String(Props(), piInReplyTo));
+    if (missing("References")) headers.AddMessageIdList("References", String(Props(), piInternetReferences));
+    if (const auto importance = MapiInteger(Props().Find(piImportance));
+        importance && *importance != 1 && missing("Importance"))
+      headers.AddKeyword("Importance", *importance == 0 ? "Low" : "High");
+    if (missing("X-Message-Class")) headers.AddText("X-Message-Class", MessageClass());
+    headers.AddKeyword("MIME-Version", "1.0");
+    return headers.Text();
   }
 
   // --- bodies ---
@@ -574,10 +420,14 @@ class TConverter {
                   extension;
     }
     const std::u16string tag = String(props, piAttachMimeTag);
-    part.mimeType = tag.empty() || method == amOle ? MimeTypeFor(part.name) : Flat(tag);
+    part.mimeType = tag.empty() || method == amOle ? MimeTypeFor(part.name) : mail::ToUtf8(mail::TrimSpaces(tag));
     // An attached .eml file stays a file: a message/rfc822 part may not be base64-encoded, and
-    // its bytes are kept as they are.
-    if (Lower(mail::FromUtf8(part.mimeType)).starts_with(u"message/")) part.mimeType = "application/octet-stream";
+    // its bytes are kept as they are. A file tagged multipart would be read as a container of parts
+    // (of no parts: the boundary is ours), so it stays a file too. Other invalid tags are replaced
+    // when the part is written.
+    const std::u16string lowerType = Lower(mail::FromUtf8(part.mimeType));
+    if (lowerType.starts_with(u"message/") || lowerType.starts_with(u"multipart/"))
+      part.mimeType = "application/octet-stream";
     part.contentId = String(props, piAttachContentId);
     if (!part.contentId.empty() && !FHtml.empty()) {
       std::u16string id = part.contentId;
@@ -587,65 +437,25 @@ class TConverter {
     return part;
   }
 
-  static std::string NameParameters(std::u16string_view name) {
-    const std::string utf8 = mail::ToUtf8(name);
-    if (IsAscii(utf8)) {
-      std::string quoted;
-      for (char c : utf8) {
-        if (c == '\r' || c == '\n') continue;
-        if (c == '"' || c == '\\') quoted.push_back('\\');
-        quoted.push_back(c);
-      }
-      return "filename=\"" + quoted + "\"";
-    }
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded = "filename*=UTF-8''";
-    for (unsigned char c : utf8) {
-      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-          c == '_')
-        encoded.push_back(static_cast<char>(c));
-      else
-        encoded += {'%', kHex[c >> 4], kHex[c & 15]};
-    }
-    return encoded;
-  }
-
   std::string AttachmentPart(const TPart& part) const {
-    std::string out = "Content-Type: " + part.mimeType + "\r\n";
-    out += std::string("Content-Disposition: ") + (part.related ? "inline" : "attachment") + "; " +
-           NameParameters(part.name) + "\r\n";
-    if (!part.contentId.empty()) {
-      const std::string id = Flat(part.contentId);
-      out += "Content-ID: " + (id.front() == '<' ? id : "<" + id + ">") + "\r\n";
-    }
+    mail::TMailHeaderWriter headers(FDiagnostics);
+    headers.AddContentType(part.mimeType);
+    headers.AddContentDisposition(part.related ? "inline" : "attachment", {{"filename", part.name, true}});
+    headers.AddMessageId("Content-ID", part.contentId);
     if (part.attachment->embedded) {
-      out += "Content-Transfer-Encoding: 7bit\r\n\r\n";
-      if (FDepth + 1 < kMaxDepth) out += TConverter(*part.attachment->embedded, FDepth + 1).Convert();
-      return out;
+      headers.AddKeyword("Content-Transfer-Encoding", "7bit");
+      if (FDepth + 1 >= kMaxDepth) return mail::MimeEntity(headers, {});
+      return mail::MimeEntity(headers, TConverter(*part.attachment->embedded, FDepth + 1, FDiagnostics).Convert());
     }
-    out += "Content-Transfer-Encoding: base64\r\n\r\n";
-    if (const TMapiValue* data = part.attachment->properties.Find(piAttachDataBinary)) AppendBase64Lines(out, data->bytes);
-    return out;
+    headers.AddKeyword("Content-Transfer-Encoding", "base64");
+    const TMapiValue* data = part.attachment->properties.Find(piAttachDataBinary);
+    return mail::MimeEntity(headers, data != nullptr ? mail::Base64Lines(data->bytes) : std::string());
   }
 
   // --- structure ---
 
-  std::string Boundary(const char* kind) {
-    return "----=_ostrel_" + std::to_string(FDepth) + "_" + kind + "_" + std::to_string(++FBoundaries) + "_";
-  }
-
-  static std::string TextPart(const char* type, std::u16string_view text) {
-    std::string out = std::string("Content-Type: ") + type + "; charset=UTF-8\r\n";
-    out += "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
-    AppendQuotedPrintable(out, mail::ToUtf8(text));
-    return out;
-  }
-
-  static std::string Multipart(const std::string& subtype, const std::string& boundary,
-                               const std::vector<std::string>& parts, const std::string& extra = {}) {
-    std::string out = "Content-Type: multipart/" + subtype + "; boundary=\"" + boundary + "\"" + extra + "\r\n\r\n";
-    for (const auto& part : parts) out += "--" + boundary + "\r\n" + part + "\r\n";
-    return out + "--" + boundary + "--\r\n";
+  static std::string TextPart(std::string_view subtype, std::u16string_view text) {
+    return mail::TextEntity(subtype, mail::ToUtf8(text));
   }
 
   std::string Content() {
@@ -656,37 +466,39 @@ class TConverter {
     }
     std::string htmlPart;
     if (!FHtml.empty()) {
-      htmlPart = TextPart("text/html", FHtml);
+      htmlPart = TextPart("html", FHtml);
       if (!related.empty()) {
         std::vector<std::string> parts{htmlPart};
         for (const auto& part : related) parts.push_back(AttachmentPart(part));
-        htmlPart = Multipart("related", Boundary("rel"), parts, "; type=\"text/html\"");
+        htmlPart = mail::MultipartEntity("related", parts, {{"type", u"text/html", true}});
       }
     }
     std::string body;
     if (!FHtml.empty() && !FPlain.empty())
-      body = Multipart("alternative", Boundary("alt"), {TextPart("text/plain", FPlain), htmlPart});
+      body = mail::MultipartEntity("alternative", {TextPart("plain", FPlain), htmlPart});
     else if (!FHtml.empty())
       body = htmlPart;
     else
-      body = TextPart("text/plain", FPlain);
+      body = TextPart("plain", FPlain);
     if (attached.empty()) return body;
     std::vector<std::string> parts{body};
     for (const auto& part : attached) parts.push_back(AttachmentPart(part));
-    return Multipart("mixed", Boundary("mix"), parts);
+    return mail::MultipartEntity("mixed", parts);
   }
 
   const TMapiItem& FItem;
   int FDepth;
   int FCodePage = 1252;
   int FHtmlCodePage = 1252;
-  int FBoundaries = 0;
+  mail::TMailWriterDiagnostics* FDiagnostics;
   std::u16string FPlain;
   std::u16string FHtml;
 };
 
 }  // namespace
 
-std::string MapiItemToInternetMessage(const TMapiItem& item) { return TConverter(item, 0).Convert(); }
+std::string MapiItemToInternetMessage(const TMapiItem& item, mail::TMailWriterDiagnostics* diagnostics) {
+  return TConverter(item, 0, diagnostics).Convert();
+}
 
 }  // namespace ostrel::formats

@@ -4,7 +4,8 @@
 // "Save as .eml" writes.
 //
 // - Headers: the item's transport headers, when it has them, are the truth for every field they
-//   carry (their MIME fields are replaced by the converted structure's); the fields they lack come
+//   carry (their MIME fields are replaced by the converted structure's; they are copied line by line
+//   through the writer's rules); the fields they lack come
 //   from the item's properties: From (an Exchange address falls back to the SMTP address
 //   properties, else the display name alone), To/Cc/Bcc from the recipient table, Subject, Date
 //   (submit time, else delivery, else creation time), Message-ID, In-Reply-To, References,
@@ -22,9 +23,13 @@
 #include <string>
 
 #include "formats/mapi/mapi_item.h"
+#include "mail/writer/writer_diagnostics.h"
 
 namespace ostrel::formats {
 
-std::string MapiItemToInternetMessage(const TMapiItem& item);
+// Every header field and part is written by the mail writer (mail/writer): values are never copied
+// into the text as they stand. What it replaced or left out (control characters, an address that is
+// not one mailbox, an invalid media type ...) is appended to `diagnostics` when that is given.
+std::string MapiItemToInternetMessage(const TMapiItem& item, mail::TMailWriterDiagnostics* diagnostics = nullptr);
 
 }  // namespace ostrel::formats
