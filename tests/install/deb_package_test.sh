@@ -32,6 +32,10 @@ for package in libc6 libstdc++6 libqt6core6 libqt6webenginecore6 libqt6webengine
   echo "$depends" | grep -q "\\b$package\\b" || fail "the package does not depend on $package"
 done
 dpkg-deb -c "$deb" >"$scratch/contents.txt"
+# Folders 0755, files 0644 or 0755, whatever the umask of the build (package_modes_test.sh tries two).
+bad_modes=$(awk '($1 ~ /^d/ && $1 != "drwxr-xr-x") || ($1 ~ /^-/ && $1 != "-rw-r--r--" && $1 != "-rwxr-xr-x")' \
+            "$scratch/contents.txt")
+[ -z "$bad_modes" ] || fail "entries of the package with other modes: $bad_modes"
 for file in ./usr/bin/ostrel-cli ./usr/share/ostrel/license.txt ./usr/share/ostrel/Languages/German.lang.txt \
             ./usr/share/man/man1/ostrel-cli.1; do
   grep -q " $file\$" "$scratch/contents.txt" || fail "the package has no $file"
