@@ -98,7 +98,14 @@ TEST(ConvertedMessage, EmlExportWritesTheConvertedItemAndCopiesInternetMessages)
       ExportMessages({OutlookFixture("msgInMsgInMsg.msg"), test::TestDataPath("core/multipart.eml")}, out, ekEml);
   ASSERT_EQ(result.written.size(), 2u);
   EXPECT_EQ(result.written[0], out / "msgInMsgInMsg.eml");
-  EXPECT_EQ(test::ReadFileBytes(result.written[0]), *ConvertedMessage(OutlookFixture("msgInMsgInMsg.msg")));
+  // The same conversion, but for its multipart boundaries, which are new random ones for every message.
+  const auto withoutBoundaries = [](std::string text) {
+    for (std::size_t at = text.find("=_ostrel_"); at != std::string::npos; at = text.find("=_ostrel_", at + 1))
+      text.replace(at, std::min<std::size_t>(33, text.size() - at), "=_ostrel_BOUNDARY");
+    return text;
+  };
+  EXPECT_EQ(withoutBoundaries(test::ReadFileBytes(result.written[0])),
+            withoutBoundaries(*ConvertedMessage(OutlookFixture("msgInMsgInMsg.msg"))));
   EXPECT_EQ(test::ReadFileBytes(result.written[1]), test::ReadFileBytes(test::TestDataPath("core/multipart.eml")));
   // The written file reads back as the item did.
   EXPECT_EQ(LoadMessageFile(result.written[0])->Subject(), u"I have sub attachments!");
