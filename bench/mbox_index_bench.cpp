@@ -3,6 +3,8 @@
 //   bench_mbox_index --write PATH MEGABYTES   writes a generated archive (varied message sizes, ">From "
 //                                             quoting, CR LF and LF messages mixed)
 //   bench_mbox_index PATH                     indexes it once and prints the message count
+//   bench_mbox_index --headers PATH           indexes it, then reads each message's header block alone
+//                                             and parses it (what a list of the messages needs)
 //
 // bench/mbox_index.sh times the second form against `grep -c '^From '` on the same file with hyperfine.
 
@@ -11,7 +13,12 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "formats/mbox/mbox_index.h"
+#include "mail/model/message.h"
+#include "mail/model/stream.h"
 
 namespace {
 
@@ -37,12 +44,29 @@ int Write(const char* path, long megabytes) {
   return out ? 0 : 1;
 }
 
+int Headers(const char* path) {
+  const auto index = ostrel::formats::IndexMbox(path);
+  const int handle = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return 1;
+  std::size_t withSubject = 0;
+  for (const auto& message : index.messages) {
+    ostrel::mail::TMailMemoryStream stream(ostrel::formats::ReadMboxHeaderBlockAt(handle, path, index, message));
+    ostrel::mail::TMailMessage parsed;
+    parsed.LoadFromStream(stream, true);
+    if (!parsed.Subject().empty()) ++withSubject;
+  }
+  ::close(handle);
+  std::printf("%zu messages, %zu with a subject\n", index.messages.size(), withSubject);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--write") return Write(argv[2], std::atol(argv[3]));
+  if (argc == 3 && std::string(argv[1]) == "--headers") return Headers(argv[2]);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: bench_mbox_index PATH | --write PATH MEGABYTES\n");
+    std::fprintf(stderr, "usage: bench_mbox_index PATH | --headers PATH | --write PATH MEGABYTES\n");
     return 2;
   }
   const auto index = ostrel::formats::IndexMbox(argv[1]);
