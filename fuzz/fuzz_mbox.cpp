@@ -1,5 +1,5 @@
 // The mbox splitter over any bytes: every message it finds lies inside the input, in order, and reads
-// back without error.
+// back without error; its header block is the start of what reads back (at most a dot line after it).
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& message : index.messages) {
     if (message.offset < previousEnd || message.offset > size || message.length > size - message.offset) __builtin_trap();
     previousEnd = message.offset + message.length;
-    total += ReadMboxMessageBytes(bytes, index, message).size();
+    const std::string whole = ReadMboxMessageBytes(bytes, index, message);
+    const std::string headerBlock = ReadMboxHeaderBlockBytes(bytes, index, message);
+    std::string_view header = headerBlock;
+    if (whole.compare(0, header.size(), header) != 0) {
+      // Not the start of the message: only because a dot line follows the block.
+      if (header.size() < 2 || header.substr(header.size() - 2) != ".\n") __builtin_trap();
+      header.remove_suffix(2);
+      if (whole.compare(0, header.size(), header) != 0) __builtin_trap();
+    }
+    total += whole.size();
   }
   if (total > size) __builtin_trap();
   LooksLikeMbox(bytes);

@@ -8,7 +8,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "formats/mbox/mbox_lines.h"
 
@@ -26,12 +31,38 @@ std::string FileReason(const std::filesystem::path& path, const char* action) {
   return std::string("Cannot ") + action + " mbox file " + path.string() + ": " + std::strerror(errno);
 }
 
+int OpenArchive(const std::filesystem::path& path) {
+  const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (handle < 0) throw EMboxError(FileReason(path, "open"));
+  return handle;
+}
+
+std::uint64_t SizeOf(int handle, const std::filesystem::path& path) {
+  struct stat info {};
+  if (::fstat(handle, &info) != 0) throw EMboxError(FileReason(path, "read"));
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+// Reads up to `count` bytes at `offset` of an open file; fewer only at its end.
+std::size_t ReadFileAt(int handle, const std::filesystem::path& path, std::uint64_t offset, char* buffer,
+                       std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::pread(handle, buffer + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw EMboxError(FileReason(path, "read"));
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
 // A file descriptor that closes itself.
 class TFile {
  public:
-  explicit TFile(const std::filesystem::path& path) : FHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (FHandle < 0) throw EMboxError(FileReason(path, "open"));
-  }
+  explicit TFile(const std::filesystem::path& path) : FHandle(OpenArchive(path)) {}
   ~TFile() { ::close(FHandle); }
   TFile(const TFile&) = delete;
   TFile& operator=(const TFile&) = delete;
@@ -50,25 +81,27 @@ class TSource {
   virtual std::uint64_t Size() const = 0;
 };
 
+// A file the caller keeps open, of the size it had when it was indexed.
+class TDescriptorSource final : public TSource {
+ public:
+  TDescriptorSource(int handle, const std::filesystem::path& path, std::uint64_t size)
+      : FHandle(handle), FPath(path), FSize(size) {}
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t count) override {
+    return ReadFileAt(FHandle, FPath, offset, buffer, count);
+  }
+  std::uint64_t Size() const override { return FSize; }
+
+ private:
+  int FHandle;
+  const std::filesystem::path& FPath;
+  std::uint64_t FSize;
+};
+
 class TFileSource final : public TSource {
  public:
-  explicit TFileSource(const std::filesystem::path& path) : FPath(path), FFile(path) {
-    struct stat info {};
-    if (::fstat(FFile.Handle(), &info) != 0) throw EMboxError(FileReason(path, "read"));
-    FSize = static_cast<std::uint64_t>(info.st_size);
-  }
+  explicit TFileSource(const std::filesystem::path& path) : FPath(path), FFile(path), FSize(SizeOf(FFile.Handle(), path)) {}
   std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t count) override {
-    std::size_t done = 0;
-    while (done < count) {
-      const ssize_t got = ::pread(FFile.Handle(), buffer + done, count - done, static_cast<off_t>(offset + done));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        throw EMboxError(FileReason(FPath, "read"));
-      }
-      if (got == 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    return done;
+    return ReadFileAt(FFile.Handle(), FPath, offset, buffer, count);
   }
   std::uint64_t Size() const override { return FSize; }
 
@@ -94,10 +127,13 @@ class TMemorySource final : public TSource {
 };
 
 // Hands out the file's lines in order, each with its offset, and lets the caller look at the next one.
-// The views stay valid until the line after the peeked one is asked for.
+// The views stay valid until the line after the peeked one is asked for. The file is read in blocks
+// into one buffer that is reused (only an unfinished line moves to its front), so nothing is allocated
+// per line or per block.
 class TLineReader {
  public:
-  TLineReader(TSource& source, char lineBreak) : FSource(source), FBreak(lineBreak) {}
+  TLineReader(TSource& source, char lineBreak)
+      : FSource(source), FBreak(lineBreak), FBuffer(std::make_unique_for_overwrite<char[]>(kBlockSize + kLongestLine)) {}
 
   struct TLine {
     std::string_view text;      // without its line break (and without a CR before an LF)
@@ -108,43 +144,118 @@ class TLineReader {
 
   // The next line, or nothing at the end of the file.
   std::optional<TLine> Next() {
-    if (FPeeked) {
-      auto line = *FPeeked;
-      FPeeked.reset();
-      return line;
+    if (FPeekHeld) {
+      FPeekHeld = false;
+      if (FPeekAtEnd) return std::nullopt;
+      return FPeeked;
     }
     return ReadLine();
   }
-  // The line Next() will give, without consuming it.
-  const std::optional<TLine>& Peek() {
-    if (!FPeeked) FPeeked = ReadLine();
-    return FPeeked;
+  // The line Next() will give, without consuming it; null at the end of the file.
+  const TLine* Peek() {
+    if (!FPeekHeld) {
+      const auto line = ReadLine();
+      FPeekHeld = true;
+      FPeekAtEnd = !line;
+      if (line) FPeeked = *line;
+    }
+    return FPeekAtEnd ? nullptr : &FPeeked;
   }
-  std::uint64_t BytesRead() const { return FBufferOffset + FBuffer.size(); }
+  std::uint64_t BytesRead() const { return FBufferOffset + FLength; }
   // Skips to `offset` (forward only); the peeked line is dropped.
   void SkipTo(std::uint64_t offset) {
-    FPeeked.reset();
-    const std::uint64_t bufferEnd = FBufferOffset + FBuffer.size();
+    FPeekHeld = false;
+    const std::uint64_t bufferEnd = FBufferOffset + FLength;
     if (offset >= FBufferOffset && offset <= bufferEnd) {
       FStart = static_cast<std::size_t>(offset - FBufferOffset);
     } else {
-      FBuffer.clear();
+      FLength = 0;
       FStart = 0;
       FBufferOffset = offset;
       FEnd = false;
     }
     FSearchFrom = FStart;
+    FInsideLine = false;
+  }
+
+  enum class TSkip { None, ToLine, Partly };
+
+  // Passes over the lines up to the next one that is empty or starts with 'F', with '>' (when
+  // `quoteMatters`) or with a CR, so that Next() gives that one; every line passed over is thus a
+  // non-empty line none of whose first bytes matters to the scan. Reads at most one block: Partly
+  // says that lines were passed over and the search goes on in the next call; ToLine that lines were
+  // passed over up to such a line (or the end of the file); None that Next() gives such a line
+  // already (or the end). Does nothing while a peeked line is held.
+  TSkip SkipPlainLines(bool quoteMatters) {
+    if (FPeekHeld) return TSkip::None;
+    if (!FInsideLine) {
+      if (FStart >= FLength) {
+        if (FEnd) return TSkip::None;
+        Fill();
+        if (FStart >= FLength) return TSkip::None;
+      }
+      if (StartsInterestingLine(FBuffer[FStart], quoteMatters)) return TSkip::None;
+    }
+    // A line break followed by an interesting byte, searched in the bytes not yet looked at.
+    const std::size_t from = std::max(FStart, FSearchFrom);
+    const std::size_t hit = FindInterestingStart(FBuffer.get(), from, FLength, quoteMatters);
+    if (hit != kNone || FEnd) {
+      FStart = hit != kNone ? hit : FLength;
+      FSearchFrom = FStart;
+      FInsideLine = false;
+      return TSkip::ToLine;
+    }
+    // Every line up to the buffer's end is passed over. A break in the last byte leaves the next
+    // line's first byte unknown, so the search resumes there after the next read.
+    FStart = FLength > from ? FLength - 1 : from;
+    FSearchFrom = FStart;
+    FInsideLine = true;  // FStart is inside a line, or at the break that ends it
+    Fill();
+    return TSkip::Partly;
   }
 
  private:
+  static constexpr std::size_t kNone = ~std::size_t{0};
+
+  bool StartsInterestingLine(char c, bool quoteMatters) const {
+    return c == 'F' || c == FBreak || c == '\r' || (quoteMatters && c == '>');
+  }
+
+  // The first position p in [from + 1, length) with data[p - 1] a line break and data[p] a byte
+  // StartsInterestingLine accepts, or kNone.
+  std::size_t FindInterestingStart(const char* data, std::size_t from, std::size_t length, bool quoteMatters) const {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i lineBreak = _mm_set1_epi8(FBreak);
+    const __m128i letterF = _mm_set1_epi8('F');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i quote = _mm_set1_epi8(quoteMatters ? '>' : 'F');
+    for (; i + 17 <= length; i += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      const int breaks = _mm_movemask_epi8(_mm_cmpeq_epi8(here, lineBreak));
+      if (breaks == 0) continue;
+      const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
+      const __m128i wanted = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(after, letterF), _mm_cmpeq_epi8(after, lineBreak)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(after, carriageReturn), _mm_cmpeq_epi8(after, quote)));
+      const int hits = breaks & _mm_movemask_epi8(wanted);
+      if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits))) + 1;
+    }
+#endif
+    for (; i + 1 < length; ++i) {
+      const void* found = std::memchr(data + i, FBreak, length - 1 - i);
+      if (found == nullptr) break;
+      i = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+      if (StartsInterestingLine(data[i + 1], quoteMatters)) return i + 1;
+    }
+    return kNone;
+  }
+
   std::optional<TLine> ReadLine() {
     for (;;) {
-      const char* base = FBuffer.data();
-      const void* hit = FSearchFrom < FBuffer.size()
-                            ? std::memchr(base + FSearchFrom, FBreak, FBuffer.size() - FSearchFrom)
-                            : nullptr;
-      if (hit != nullptr || (FEnd && FStart < FBuffer.size())) {
-        const std::size_t stop = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - base) : FBuffer.size();
+      const char* base = FBuffer.get();
+      const void* hit = FSearchFrom < FLength ? std::memchr(base + FSearchFrom, FBreak, FLength - FSearchFrom) : nullptr;
+      if (hit != nullptr || (FEnd && FStart < FLength)) {
+        const std::size_t stop = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - base) : FLength;
         std::size_t textEnd = stop;
         if (FBreak == '\n' && textEnd > FStart && base[textEnd - 1] == '\r') --textEnd;
         TLine line{std::string_view(base + FStart, textEnd - FStart), FBufferOffset + FStart,
@@ -155,46 +266,51 @@ class TLineReader {
         return line;
       }
       if (FEnd) return std::nullopt;
-      if (FBuffer.size() - FStart >= kLongestLine) {
+      if (FLength - FStart >= kLongestLine) {
         // A line this long is handed out in pieces, so memory stays bounded on a file without breaks.
-        TLine piece{std::string_view(base + FStart, FBuffer.size() - FStart), FBufferOffset + FStart,
-                    FBufferOffset + FBuffer.size(), FInsideLine};
-        FStart = FBuffer.size();
+        TLine piece{std::string_view(base + FStart, FLength - FStart), FBufferOffset + FStart,
+                    FBufferOffset + FLength, FInsideLine};
+        FStart = FLength;
         FSearchFrom = FStart;
         FInsideLine = true;
         return piece;
       }
+      FSearchFrom = FLength;
       Fill();
     }
   }
 
-  // Keeps the unconsumed tail (and the peeked line's bytes are never in it: Peek copies nothing, so a
-  // refill only happens while no peeked line is held).
+  // Moves the unconsumed tail to the front and reads the next block after it (the peeked line's
+  // bytes are never in the tail: Peek copies nothing, so a refill only happens while no peeked line
+  // is held). The tail is shorter than kLongestLine, so the block always fits.
   void Fill() {
-    FSearchFrom = FBuffer.size() - FStart;
     if (FStart > 0) {
-      FBuffer.erase(0, FStart);
+      std::memmove(FBuffer.get(), FBuffer.get() + FStart, FLength - FStart);
       FBufferOffset += FStart;
+      FLength -= FStart;
+      FSearchFrom = FSearchFrom > FStart ? FSearchFrom - FStart : 0;
       FStart = 0;
     }
-    const std::size_t old = FBuffer.size();
-    const std::uint64_t at = FBufferOffset + old;
-    const std::size_t want = at < FSource.Size() ? static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, FSource.Size() - at)) : 0;
-    FBuffer.resize(old + want);
-    const std::size_t got = want ? FSource.ReadAt(at, FBuffer.data() + old, want) : 0;
-    FBuffer.resize(old + got);
+    const std::uint64_t at = FBufferOffset + FLength;
+    const std::size_t want =
+        at < FSource.Size() ? static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, FSource.Size() - at)) : 0;
+    const std::size_t got = want ? FSource.ReadAt(at, FBuffer.get() + FLength, want) : 0;
+    FLength += got;
     if (got == 0) FEnd = true;
   }
 
   TSource& FSource;
   char FBreak;
-  std::string FBuffer;
+  std::unique_ptr<char[]> FBuffer;  // kBlockSize + kLongestLine bytes, FLength of them filled
+  std::size_t FLength = 0;
   std::uint64_t FBufferOffset = 0;
   std::size_t FStart = 0;
   std::size_t FSearchFrom = 0;
   bool FEnd = false;
   bool FInsideLine = false;
-  std::optional<TLine> FPeeked;
+  TLine FPeeked;            // the peeked line, while FPeekHeld and not FPeekAtEnd
+  bool FPeekHeld = false;
+  bool FPeekAtEnd = false;  // the peek met the end of the file
 };
 
 // The file's line break: LF (also for CR LF files), or CR when the first break is a CR not followed by LF.
@@ -210,7 +326,7 @@ char DetectLineBreak(TSource& source) {
 
 std::optional<std::uint64_t> ContentLength(std::string_view line) {
   constexpr std::string_view kName = "content-length:";
-  if (line.size() <= kName.size()) return std::nullopt;
+  if (line.size() <= kName.size() || (line[0] != 'C' && line[0] != 'c')) return std::nullopt;
   for (std::size_t i = 0; i < kName.size(); ++i) {
     if (static_cast<char>(std::tolower(static_cast<unsigned char>(line[i]))) != kName[i]) return std::nullopt;
   }
@@ -264,7 +380,7 @@ TMboxIndex Index(TSource& source, const TMboxProgress& progress) {
   bool onlyBlankSoFar = true;          // no line but empty ones read yet
   std::uint64_t blankStart = 0;        // offset of the last empty line
   bool inHeaders = false;
-  std::optional<std::uint64_t> contentLength;
+  std::uint64_t contentLength = kNoEnd;  // of the current message's header block, kNoEnd for none
   std::uint64_t knownEnd = kNoEnd;     // the current message's end, from a trusted Content-Length
   std::uint64_t protectedUntil = 0;    // no envelope lines before this offset
   std::string heldLine;
@@ -276,11 +392,20 @@ TMboxIndex Index(TSource& source, const TMboxProgress& progress) {
     last.length = end > last.offset ? end - last.offset : 0;
   };
 
-  while (auto line = reader.Next()) {
+  for (;;) {
     if (progress && reader.BytesRead() >= nextReport) {
       if (!progress(reader.BytesRead(), index.fileSize)) throw EMboxCancelled();
       nextReport = reader.BytesRead() + (64ull << 20);
     }
+    // Body lines matter only when they are empty, may be an envelope or show mboxrd quoting: the
+    // others are passed over in bulk.
+    if (!inHeaders) {
+      const auto skip = reader.SkipPlainLines(!index.mboxrd);
+      if (skip != TLineReader::TSkip::None) previousBlank = onlyBlankSoFar = false;
+      if (skip == TLineReader::TSkip::Partly) continue;
+    }
+    const auto line = reader.Next();
+    if (!line) break;
     if (line->continued) {
       previousBlank = false;
       continue;
@@ -302,7 +427,7 @@ TMboxIndex Index(TSource& source, const TMboxProgress& progress) {
         // A peek may move the read buffer under `text`: keep the line's start for what follows.
         heldLine.assign(text.substr(0, kLookLength));
         text = heldLine;
-        const auto& following = reader.Peek();
+        const TLineReader::TLine* following = reader.Peek();
         starts = following && IsHeaderFieldLine(following->text.substr(0, kLookLength));
         if (!starts && firstText) starts = bare;
       }
@@ -311,7 +436,7 @@ TMboxIndex Index(TSource& source, const TMboxProgress& progress) {
         knownEnd = kNoEnd;
         index.messages.push_back(TMboxMessage{next, 0, std::move(envelope)});
         inHeaders = true;
-        contentLength.reset();
+        contentLength = kNoEnd;
         previousBlank = false;
         continue;
       }
@@ -323,9 +448,9 @@ TMboxIndex Index(TSource& source, const TMboxProgress& progress) {
     if (inHeaders) {
       if (blank) {
         inHeaders = false;
-        if (contentLength && EndsAtEnvelope(source, line->next + *contentLength)) {
+        if (contentLength != kNoEnd && EndsAtEnvelope(source, line->next + contentLength)) {
           // The body is exactly the bytes named; what follows are separators, then the next envelope.
-          knownEnd = line->next + *contentLength;
+          knownEnd = line->next + contentLength;
           index.messages.back().lengthDelimited = true;
           protectedUntil = knownEnd;
           reader.SkipTo(protectedUntil);
@@ -334,7 +459,7 @@ TMboxIndex Index(TSource& source, const TMboxProgress& progress) {
           continue;
         }
       } else if (auto length = ContentLength(text.substr(0, kLookLength))) {
-        contentLength = length;
+        contentLength = *length;
       }
     }
     if (blank) blankStart = line->offset;
@@ -352,17 +477,68 @@ TMboxIndex Index(TSource& source, const TMboxProgress& progress) {
   return index;
 }
 
+[[noreturn]] void FailChanged(const std::string& name) {
+  throw EMboxError("Cannot read message from mbox file " + name + ": the file has changed since it was indexed");
+}
+
 std::string Extract(TSource& source, const TMboxIndex& index, const TMboxMessage& message, const std::string& name) {
-  if (message.offset > source.Size() || message.length > source.Size() - message.offset) {
-    throw EMboxError("Cannot read message from mbox file " + name + ": the file has changed since it was indexed");
-  }
+  if (message.offset > source.Size() || message.length > source.Size() - message.offset) FailChanged(name);
   std::string bytes(static_cast<std::size_t>(message.length), '\0');
-  if (source.ReadAt(message.offset, bytes.data(), bytes.size()) != bytes.size()) {
-    throw EMboxError("Cannot read message from mbox file " + name + ": the file has changed since it was indexed");
-  }
+  if (source.ReadAt(message.offset, bytes.data(), bytes.size()) != bytes.size()) FailChanged(name);
   if (index.carriageReturnOnly) std::replace(bytes.begin(), bytes.end(), '\r', '\n');
   if (message.lengthDelimited) return bytes;
   return UnquoteFromLines(std::move(bytes), index.mboxrd);
+}
+
+// Whether a message whose last bytes (at most four, line breaks as handed out) are `tail` and whose
+// length is `length` ends with a line holding a single ".": what makes a reader apply the dot rules.
+bool EndsWithDotLine(std::string_view tail, std::uint64_t length) {
+  if (tail.size() >= 2 && tail.substr(tail.size() - 2) == "\r\n") {
+    tail.remove_suffix(2);
+    length -= 2;
+  } else if (!tail.empty() && tail.back() == '\n') {
+    tail.remove_suffix(1);
+    length -= 1;
+  }
+  if (length == 1) return tail == ".";
+  return tail.size() >= 2 && tail.substr(tail.size() - 2) == "\n.";
+}
+
+std::string ExtractHeaderBlock(TSource& source, const TMboxIndex& index, const TMboxMessage& message,
+                               const std::string& name) {
+  if (message.offset > source.Size() || message.length > source.Size() - message.offset) FailChanged(name);
+  std::string bytes;
+  std::size_t lineStart = 0;  // the first line not yet looked at
+  std::size_t step = 4096;  // most header blocks fit in one page
+  bool found = false;
+  while (!found && bytes.size() < message.length) {
+    const std::size_t done = bytes.size();
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(step, message.length - done));
+    bytes.resize(done + count);
+    if (source.ReadAt(message.offset + done, bytes.data() + done, count) != count) FailChanged(name);
+    if (index.carriageReturnOnly) std::replace(bytes.begin() + static_cast<std::ptrdiff_t>(done), bytes.end(), '\r', '\n');
+    for (;;) {
+      const void* hit = std::memchr(bytes.data() + lineStart, '\n', bytes.size() - lineStart);
+      if (hit == nullptr) break;
+      const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
+      if (end == lineStart || (end == lineStart + 1 && bytes[lineStart] == '\r')) {
+        bytes.resize(end + 1);
+        found = true;
+        break;
+      }
+      lineStart = end + 1;
+    }
+    step = std::min<std::size_t>(step * 2, kBlockSize);
+  }
+  if (!message.lengthDelimited) bytes = UnquoteFromLines(std::move(bytes), index.mboxrd);
+  if (found) {
+    char tail[4];
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof tail, message.length));
+    if (source.ReadAt(message.offset + message.length - count, tail, count) != count) FailChanged(name);
+    if (index.carriageReturnOnly) std::replace(tail, tail + count, '\r', '\n');
+    if (EndsWithDotLine(std::string_view(tail, count), message.length)) bytes += ".\n";
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -385,6 +561,17 @@ std::string ReadMboxMessage(const std::filesystem::path& path, const TMboxIndex&
 std::string ReadMboxMessageBytes(std::string_view bytes, const TMboxIndex& index, const TMboxMessage& message) {
   TMemorySource source(bytes);
   return Extract(source, index, message, "(memory)");
+}
+
+std::string ReadMboxHeaderBlockBytes(std::string_view bytes, const TMboxIndex& index, const TMboxMessage& message) {
+  TMemorySource source(bytes);
+  return ExtractHeaderBlock(source, index, message, "(memory)");
+}
+
+std::string ReadMboxHeaderBlockAt(int handle, const std::filesystem::path& path, const TMboxIndex& index,
+                                  const TMboxMessage& message) {
+  TDescriptorSource source(handle, path, index.fileSize);
+  return ExtractHeaderBlock(source, index, message, path.string());
 }
 
 bool LooksLikeMbox(std::string_view head) {

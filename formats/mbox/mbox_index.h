@@ -77,4 +77,17 @@ TMboxIndex IndexMboxBytes(std::string_view bytes);
 std::string ReadMboxMessage(const std::filesystem::path& path, const TMboxIndex& index, const TMboxMessage& message);
 std::string ReadMboxMessageBytes(std::string_view bytes, const TMboxIndex& index, const TMboxMessage& message);
 
+// The header block of a message as ReadMboxMessage gives it: its bytes up to and including the first
+// empty line (a line holding nothing or a lone CR), or all of them when there is none. When the
+// message's bytes end with a line holding a single "." (a transfer dump, which a reader takes under
+// the dot rules), that line follows the block, so that reading the result's header block gives what
+// reading the whole message's does. Costs a read of the header block, not of the message.
+std::string ReadMboxHeaderBlockBytes(std::string_view bytes, const TMboxIndex& index, const TMboxMessage& message);
+
+// The same through `handle`, a descriptor of `path` the caller keeps open for many messages (reads
+// are positioned, so several threads may share it). Raises EMboxError naming the file when it cannot
+// be read or has become shorter than `index` says.
+std::string ReadMboxHeaderBlockAt(int handle, const std::filesystem::path& path, const TMboxIndex& index,
+                                  const TMboxMessage& message);
+
 }  // namespace ostrel::formats

@@ -1,5 +1,8 @@
 #include "formats/mbox/mbox_index.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -125,6 +128,60 @@ TEST(MboxSplit, ErrorsNameTheFile) {
   const std::filesystem::path path = std::filesystem::temp_directory_path() / "ostrel_mbox_cancel_test.mbox";
   { std::ofstream(path, std::ios::binary) << std::string(70u << 20, 'x'); }
   EXPECT_THROW(IndexMbox(path, [&](std::uint64_t, std::uint64_t) { return ++calls < 1; }), EMboxCancelled);
+  std::filesystem::remove(path);
+}
+
+struct HeaderBlockCase {
+  const char* name;
+  const char* bytes;
+  std::vector<std::string> expected;  // each message's header block
+};
+
+const HeaderBlockCase kHeaderBlockCases[] = {
+    {"LF and CR LF messages stop after their empty line",
+     "From a@b Mon Jan  1 10:00:00 2001\nSubject: one\n\nbody\n\nFrom c@d Tue Jan  2 11:00:00 2001\r\nSubject: two\r\n\r\nx\r\n",
+     {"Subject: one\n\n", "Subject: two\r\n\r\n"}},
+    {"a message without an empty line is all header",
+     "From a@b Mon Jan  1 10:00:00 2001\nSubject: one\nTo: x\n", {"Subject: one\nTo: x\n"}},
+    {"a message starting with an empty line has an empty header",
+     "From a@b Mon Jan  1 10:00:00 2001\n\nbody\n", {"\n"}},
+    {"CR-only file handed out with LF",
+     "From a@b Mon Jan  1 10:00:00 2001\rSubject: one\r\rbody\r", {"Subject: one\n\n"}},
+    {"quoting undone in header lines as in the whole message",
+     "From a@b Mon Jan  1 10:00:00 2001\n>>From x\nSubject: one\n\n>From y\n", {">From x\nSubject: one\n\n"}},
+    {"a message ending with a dot line keeps that line after its header",
+     "From a@b Mon Jan  1 10:00:00 2001\nSubject: one\n\nbody\n.\n", {"Subject: one\n\n.\n"}},
+};
+
+TEST(MboxHeaderBlock, Cases) {
+  for (const auto& c : kHeaderBlockCases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = c.bytes;
+    const TMboxIndex index = IndexMboxBytes(bytes);
+    std::vector<std::string> blocks;
+    for (const auto& message : index.messages) blocks.push_back(ReadMboxHeaderBlockBytes(bytes, index, message));
+    EXPECT_EQ(blocks, c.expected);
+  }
+}
+
+// Read through a descriptor the caller keeps open, a header block longer than one read still ends at
+// its empty line.
+TEST(MboxHeaderBlock, ThroughOpenDescriptor) {
+  std::string bytes;
+  std::vector<std::string> headers;
+  for (int i = 0; i < 50; ++i) {
+    const std::string header = "Subject: m" + std::to_string(i) + "\nX-Long: " + std::string(static_cast<std::size_t>(i) * 1000, 'h') + "\n\n";
+    headers.push_back(header);
+    bytes += "From s@t Mon Jan  1 10:00:00 2001\n" + header + "body " + std::to_string(i) + "\n\n";
+  }
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "ostrel_mbox_header_test.mbox";
+  { std::ofstream(path, std::ios::binary) << bytes; }
+  const TMboxIndex index = IndexMbox(path);
+  ASSERT_EQ(index.messages.size(), headers.size());
+  const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(handle, 0);
+  for (std::size_t i = 0; i < headers.size(); ++i) EXPECT_EQ(ReadMboxHeaderBlockAt(handle, path, index, index.messages[i]), headers[i]);
+  ::close(handle);
   std::filesystem::remove(path);
 }
 
