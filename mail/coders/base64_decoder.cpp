@@ -12,7 +12,7 @@ const TMailCodingTables& Base64Tables() {
 
 }  // namespace
 
-TMailDecoderMIME::TMailDecoderMIME() : TMailDecoder4to3(Base64Tables()) {}
+TMailDecoderMIME::TMailDecoderMIME() : TMailDecoder4to3(Base64Tables()) { FWideBase64 = true; }
 
 TMailDecoderMIMELineByLine::TMailDecoderMIMELineByLine() { FLeftFromLastTime.reserve(4); }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "mail/coders/base64_wide.h"
+
 namespace ostrel::mail {
 
 TMailCodingTables TMailCodingTables::Make(std::string_view alphabet, std::uint8_t fillChar,
@@ -68,6 +70,11 @@ std::size_t TMailDecoder4to3::DecodeGroups(const std::uint8_t* data, std::size_t
     if (filled == 0) {
       // Whole groups straight from the input, as long as none of their characters is skipped.
       const std::uint8_t* const start = p;
+      if (FWideBase64) {
+        const std::size_t wide = detail::DecodeBase64Blocks(p, static_cast<std::size_t>(end - p), o);
+        p += wide;
+        o += wide / 4 * 3;
+      }
       while (end - p >= 4) {
         const std::uint32_t a = values[p[0]];
         const std::uint32_t b = values[p[1]];

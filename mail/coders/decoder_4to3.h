@@ -73,6 +73,8 @@ class TMailDecoder4to3 : public TMailDecoder {
   TMailDecodeTable FDecodeTable;
   std::uint8_t FFillChar;
   std::array<std::uint8_t, 256> FValues;
+  // The tables are base64's (RFC 2045 alphabet): whole groups may go through the wide decoder.
+  bool FWideBase64 = false;
 };
 
 }  // namespace ostrel::mail

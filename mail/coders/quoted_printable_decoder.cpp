@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ostrel::mail {
 
 namespace {
@@ -21,6 +25,29 @@ constexpr auto kHexValues = [] {
   }
   return values;
 }();
+
+// Copies the bytes from in[pos] up to the next "=" (or the end, `n`) to `o`, moving both on. 16 bytes
+// are looked at (and stored) at a time: `o` may receive up to 16 bytes past what it keeps, which the
+// caller's room allows as long as the output never runs ahead of the input.
+void CopyUpToEquals(const std::uint8_t* in, std::size_t n, std::size_t& pos, std::uint8_t*& o) {
+#if defined(__SSE2__)
+  const __m128i equals = _mm_set1_epi8('=');
+  while (pos + 16 <= n) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), chunk);
+    const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, equals));
+    if (found != 0) {
+      const auto before = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+      pos += before;
+      o += before;
+      return;
+    }
+    pos += 16;
+    o += 16;
+  }
+#endif
+  while (pos < n && in[pos] != '=') *o++ = in[pos++];
+}
 
 }  // namespace
 
@@ -49,9 +76,8 @@ void TMailDecoderQuotedPrintable::Decode(const std::uint8_t* data, std::size_t l
   std::size_t pos = 0;
   bool literalBefore = false;  // the last output was an "=" kept as it stands
   while (pos < n) {
-    // Escapes are close together in typical text, so a plain copy loop beats memchr here.
     const std::size_t copyFrom = pos;
-    while (pos < n && in[pos] != '=') *o++ = in[pos++];
+    CopyUpToEquals(in, n, pos, o);
     if (pos != copyFrom) literalBefore = false;
     if (pos >= n) break;
     ++pos;

@@ -78,6 +78,23 @@ TEST(TMailDecoderMIMELineByLine, LargeDataInAnyPieces) {
   EXPECT_EQ(DecodePieces<TMailDecoderMIMELineByLine>(SplitEvery(Join(lines), 1)), data);
 }
 
+// Whole runs of 32 characters of the alphabet may be decoded together: a character outside it at any
+// place of such a run gives what decoding one character at a time gives.
+TEST(TMailDecoderMIMELineByLine, StrayCharacterAnywhereInALongRun) {
+  std::string data(120, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 37 + 11);
+  const std::string clean = Join(test::SplitLines(test::EncodeBase64Lines(data, 1000)));
+  ASSERT_EQ(DecodePieces<TMailDecoderMIMELineByLine>({clean}), data);
+  for (const char stray : {' ', '\n', '!', '-', '\x80', '\0'}) {
+    for (std::size_t at = 0; at < 70; ++at) {
+      SCOPED_TRACE(testing::Message() << "byte " << int(static_cast<unsigned char>(stray)) << " at " << at);
+      std::string text = clean;
+      text[at] = stray;
+      EXPECT_EQ(DecodePieces<TMailDecoderMIMELineByLine>({text}), DecodePieces<TMailDecoderMIMELineByLine>(SplitEvery(text, 1)));
+    }
+  }
+}
+
 TEST(TMailDecoderMIMELineByLine, StartsAfreshAtDecodeBegin) {
   TMailDecoderMIMELineByLine decoder;
   TMailMemoryStream first;

@@ -40,6 +40,9 @@ TEST(TMailDecoderQuotedPrintable, Lines) {
       {"escaped line break", {"a=0D=0Ab"}, "a\r\nb\r\n"},
       {"8-bit bytes pass unchanged", {"caf\xE9"}, "caf\xE9\r\n"},
       {"lone equals sign is a soft break", {"=", "x"}, "x\r\n"},
+      {"long runs between escapes, an escape at a 16-byte edge",
+       {std::string(15, 'a') + "=41" + std::string(33, 'b') + "=3D" + std::string(40, 'c') + "=", std::string(17, 'd') + "x=0"},
+       std::string(15, 'a') + "A" + std::string(33, 'b') + "=" + std::string(40, 'c') + std::string(17, 'd') + "x=0\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
