@@ -29,6 +29,18 @@ std::u16string TMailHeaderList::GetName(int index) const {
 
 int TMailHeaderList::IndexOfName(std::u16string_view name) const {
   const std::u16string_view separator = Separator();
+  // A line is the field `name` when the line's first separator follows the name. For a name without
+  // the separator in it, a line whose separator does not sit right after the name's length cannot be
+  // the field: most lines are passed over without searching them.
+  if (!name.empty() && !separator.empty() && name.find(separator) == std::u16string_view::npos) {
+    for (int i = 0; i < Count(); ++i) {
+      const std::u16string_view line = (*this)[i];
+      if (line.size() < name.size() + separator.size() || line.compare(name.size(), separator.size(), separator) != 0)
+        continue;
+      if (SameText(line.substr(0, name.size()), name) && line.find(separator) == name.size()) return i;
+    }
+    return -1;
+  }
   for (int i = 0; i < Count(); ++i) {
     const std::u16string& line = (*this)[i];
     if (line.size() < name.size() + separator.size()) continue;

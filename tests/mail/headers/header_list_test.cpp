@@ -31,6 +31,8 @@ const ValueCase kValueCases[] = {
     {"first of two wins", {"X: 1", "X: 2"}, "X", "1"},
     {"empty first line then continuations", {"Subject:", " a", " b"}, "Subject", "a b"},
     {"continuation line never matches a name", {" Subject: a"}, "Subject", ""},
+    {"a longer name with the same start is another field", {"Subject-X: a", "Subj: c", "Subject: b"}, "Subject", "b"},
+    {"the name inside another field's value does not count", {"X-Note: Subject: no", "Subject: yes"}, "Subject", "yes"},
 };
 
 TEST(HeaderListGetValue, Cases) {
