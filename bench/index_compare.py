@@ -5,7 +5,8 @@ Measures, for each program, alternating so that both see the same machine state:
   - the first index of the Maildir (median of RUNS runs, each from an empty index) and its size;
   - a second index of the unchanged Maildir;
   - every query of bench/index_queries.txt, each run QUERY_RUNS times as a process (start-up
-    included for both), its median and p95 and the number of hits.
+    included for both), its median and p95 and the number of hits;
+  - the same queries inside one process (build/bench/bench_index_query, when it is built).
 
 usage: bench/index_compare.py [--cli build/cli/ostrel-cli] [--count 2000] [--seed 1] [--runs 3]
                               [--query-runs 30] [--work /tmp/ostrel-index-bench] [--jobs N]
@@ -153,6 +154,15 @@ def main():
             name, statistics.median(times["ostrel"]), p95(times["ostrel"]), hits["ostrel"],
             statistics.median(times["mu"]), p95(times["mu"]), hits["mu"]))
     print("worst ostrel p95: %.1f ms" % worst)
+
+    bench = os.path.join(os.path.dirname(os.path.dirname(args.cli)), "bench", "bench_index_query")
+    if os.access(bench, os.X_OK):
+        print("\n== the same queries inside one process (bench_index_query, %d runs each)" % (args.query_runs * 5))
+        sys.stdout.flush()
+        for limit in ("100", "0"):
+            subprocess.run([bench, ostrel_index, os.path.join(REPO, "bench", "index_queries.txt"),
+                            str(args.query_runs * 5), limit])
+            sys.stdout.flush()
 
 
 if __name__ == "__main__":
