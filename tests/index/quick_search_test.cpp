@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "index/background_index.h"
 #include "index/indexer.h"
 #include "index/quick_search.h"
 #include "tests/index/index_fixture.h"
@@ -70,6 +73,34 @@ TEST(QuickSearch, AnswersWhatIsTypedSoFar) {
                               "Invoices again.", {}, ""}));
   index::UpdateIndex(indexFolder, {folder.Path() / "mail"});
   EXPECT_EQ(Names(quick.Matches("invoices")), (std::set<std::string>{"budget.eml", "late.eml"}));
+}
+
+// The window's first search: the listed files are indexed on a thread while the bar is in use.
+TEST(BackgroundIndex, IndexesWhileTheCallerGoesOn) {
+  ScratchFolder folder;
+  fs::create_directories(folder.Path() / "mail");
+  for (int i = 0; i < 20; ++i) {
+    WriteFileBytes(folder.Path() / "mail" / ("m" + std::to_string(i) + ".eml"),
+                   MessageText({"Alice <alice@example.com>", "bob@example.org", "Note " + std::to_string(i),
+                                "Sat, 10 Feb 2024 10:00:00 +0000", "walrus", {}, ""}));
+  }
+  const fs::path indexFolder = folder.Path() / "index";
+  index::BackgroundIndex background;
+  background.Start(indexFolder, {folder.Path() / "mail"}, 2, 5);
+  while (!background.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(background.Running());
+  EXPECT_EQ(background.Summary().messagesAdded, 20u);
+  EXPECT_EQ(background.Progress().messagesDone, 20u);
+  index::QuickSearch quick({indexFolder.string()});
+  EXPECT_EQ(quick.Matches("walrus").messages.size(), 20u);
+
+  // A run that cannot open its index reports why when asked.
+  index::BackgroundIndex broken;
+  WriteFileBytes(folder.Path() / "not-a-folder", "x");
+  broken.Start(folder.Path() / "not-a-folder", {folder.Path() / "mail"});
+  broken.Stop();
+  EXPECT_TRUE(broken.Finished());
+  EXPECT_THROW(broken.Summary(), index::IndexError);
 }
 
 }  // namespace
