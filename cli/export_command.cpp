@@ -21,8 +21,9 @@ namespace {
 
 constexpr const char* kExportDescription =
     "Converts messages into the folder DIR (created when missing), as \"Export All\" does:\n"
-    "  html         NAME.html with the HTML text of each message (empty when it has none)\n"
-    "  text         NAME.txt with the plain text\n"
+    "  html         NAME.html with the HTML text of each message (its plain text as a page when it\n"
+    "               has no HTML)\n"
+    "  text         NAME.txt with the plain text (the text of its HTML when it has no plain text)\n"
     "  original     NAME.txt with the original as text (text parts, body and header lines)\n"
     "  attachments  every named attachment under its own name\n"
     "  eml          NAME.eml with the message as an Internet message (an Outlook .msg or a TNEF file\n"

@@ -33,16 +33,22 @@ std::vector<int> MainTextParts(const mail::TMailMessage& message) {
   if (first == parts.Count()) return {};
   std::vector<int> main{first};
   const int alternative = parts[first].ParentPart();
-  const auto insideAlternative = [&](int parent) {
+  const auto insideAlternative = [&](int index) {
+    const int parent = parts[index].ParentPart();
     if (parent == alternative) return true;
-    // One multipart/related level between: the HTML text with its pictures.
-    return parent >= 0 && parent < parts.Count() && parts[parent].ParentPart() == alternative &&
-           mail::HeaderHasMediaType(parts[parent].ContentType(), u"multipart/related");
+    // One multipart/related level between: its root, the first text in it, is the HTML text with
+    // its pictures; the texts after the root are files the HTML refers to or that came along.
+    if (parent < 0 || parent >= parts.Count() || parts[parent].ParentPart() != alternative ||
+        !mail::HeaderHasMediaType(parts[parent].ContentType(), u"multipart/related"))
+      return false;
+    int root = parent + 1;
+    while (root < index && !(IsTextLeaf(parts[root]) && parts[root].ParentPart() == parent)) ++root;
+    return root == index;
   };
   if (!mail::HeaderHasMediaType(EnclosingType(message, alternative), u"multipart/alternative")) return main;
   for (int i = first + 1; i < parts.Count(); ++i) {
     if (IsTextLeaf(parts[i]) && mail::HeaderHasAnyMediaType(parts[i].ContentType(), {u"text/plain", u"text/html"}) &&
-        insideAlternative(parts[i].ParentPart()))
+        insideAlternative(i))
       main.push_back(i);
   }
   return main;

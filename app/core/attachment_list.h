@@ -5,7 +5,8 @@
 // file name ("log.txt", "event.ics") stays a text part for the views and is listed too, as the file
 // the reader kept of it (TMailText::FileCopy), unless it is the message's main text: the first text
 // part and, when that sits in a multipart/alternative, the text/plain and text/html parts beside it
-// (also inside a multipart/related there). List positions count named attachments only.
+// (of a multipart/related there only its root, the first text in it: named texts after the root are
+// files). List positions count named attachments only.
 
 #include <filesystem>
 #include <string>

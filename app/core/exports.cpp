@@ -24,6 +24,7 @@
 #include "app/core/attachment_output.h"
 #include "app/core/base_name.h"
 #include "app/core/converted_message.h"
+#include "app/core/export_texts.h"
 #include "app/core/message_texts.h"
 #include "app/core/next_free_file_name.h"
 #include "app/core/pdf_page_numbers.h"
@@ -60,8 +61,8 @@ std::vector<TPlannedFile> PlanFiles(const mail::TMailMessage& message, const TMe
   if ((kinds & ekEml) != 0) {
     files.push_back({base + ".eml", InternetMessageBytes(ref), nullptr});
   }
-  if ((kinds & ekHtml) != 0) files.push_back({base + ".html", TextFileBytes(MessageHtmlText(message)), nullptr});
-  if ((kinds & ekText) != 0) files.push_back({base + ".txt", TextFileBytes(MessagePlainText(message)), nullptr});
+  if ((kinds & ekHtml) != 0) files.push_back({base + ".html", TextFileBytes(MessageHtmlExport(message)), nullptr});
+  if ((kinds & ekText) != 0) files.push_back({base + ".txt", TextFileBytes(MessageTextExport(message)), nullptr});
   if ((kinds & ekOriginal) != 0) files.push_back({base + ".txt", TextFileBytes(MessageOriginalText(message)), nullptr});
   if ((kinds & ekAttachments) != 0) {
     for (const auto& named : NamedAttachments(message))

@@ -29,8 +29,8 @@ namespace ostrel::core {
 
 // What an export writes per message; kinds combine.
 enum TExportKind : unsigned {
-  ekHtml = 1,         // base name + ".html": the HTML text
-  ekText = 2,         // base name + ".txt": the plain text
+  ekHtml = 1,         // base name + ".html": the HTML text, or the plain text as a page (export_texts.h)
+  ekText = 2,         // base name + ".txt": the plain text, or the text of the HTML (export_texts.h)
   ekOriginal = 4,     // base name + ".txt": the original as text
   ekAttachments = 8,  // every named attachment under its (safe) caption
   ekEml = 16,         // base name + ".eml": the file as an Internet message (an Outlook item converted)

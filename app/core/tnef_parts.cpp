@@ -46,21 +46,28 @@ bool IsBlank(const mail::TMailStringList& lines) {
   return true;
 }
 
-bool HasTextOfItsOwn(const TMailMessage& message) {
-  return !MessagePlainText(message).empty() || !MessageHtmlText(message).empty();
+// Which texts the message lacks, so a TNEF body may give them.
+struct TMissingTexts {
+  bool plain = false;
+  bool html = false;
+};
+
+TMissingTexts MissingTexts(const TMailMessage& message) {
+  return {MessagePlainText(message).empty(), MessageHtmlText(message).empty()};
 }
 
 // Adds the parts of `expanded` (the TNEF's content read as a message) to `message`, each marked as
-// coming from the part at `tnefIndex`. Multipart containers are structure, not content; the text
-// parts come along only when `withText`.
-void AddExpandedParts(TMailMessage& message, const TMailMessage& expanded, int tnefIndex, bool withText) {
+// coming from the part at `tnefIndex`. Multipart containers are structure, not content; a text part
+// comes along only when the message lacks a text of its kind (its HTML, or its plain text).
+void AddExpandedParts(TMailMessage& message, const TMailMessage& expanded, int tnefIndex, TMissingTexts missing) {
   const auto& parts = expanded.MessageParts();
   for (int i = 0; i < parts.Count(); ++i) {
     TMailMessagePart& source = parts[i];
     if (mail::HeaderHasMediaType(source.ContentType(), u"multipart")) continue;
     if (const auto* text = dynamic_cast<const mail::TMailText*>(&source)) {
       // A converted item always has a plain part; an empty one says nothing.
-      if (!withText || IsBlank(text->Body())) continue;
+      const bool html = mail::HeaderHasMediaType(text->ContentType(), u"text/html");
+      if (!(html ? missing.html : missing.plain) || IsBlank(text->Body())) continue;
       auto& copy = message.MessageParts().Add<mail::TMailText>(&text->Body());
       copy.Assign(source);
       copy.SetParentPart(tnefIndex);
@@ -117,7 +124,7 @@ int ExpandTnefParts(TMailMessage& message) {
       KeepAttachments(expanded, TAttachmentKeeping::Memory);
       mail::TMailMemoryStream stream(converted);
       expanded.LoadFromStream(stream, false);
-      AddExpandedParts(message, expanded, index, !HasTextOfItsOwn(message));
+      AddExpandedParts(message, expanded, index, MissingTexts(message));
       ++expandedCount;
     } catch (const mail::EMailException&) {
       // Whatever this TNEF part added before the failure goes again; the part itself stays.

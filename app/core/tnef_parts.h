@@ -5,8 +5,10 @@
 //  - its attachments (files, pictures with their Content-IDs, embedded messages as message/rfc822
 //    parts) are added after the message's own parts, so every view, export and the inspect command
 //    see them as the message's attachments;
-//  - its body (plain, HTML, or RTF turned into text and HTML) is added only when the message has no
-//    text of its own.
+//  - its body (plain, HTML, or RTF turned into text and HTML) gives the texts the message lacks: its
+//    HTML when the message has only a plain text (Outlook sends the formatted body in the TNEF part
+//    and a plain version beside it), its plain text when the message has only HTML, both when it
+//    has no text.
 // The TNEF part itself stays where it was, named as before, so it can still be saved as it came.
 
 #include "mail/model/message.h"

@@ -15,6 +15,7 @@
 #include "app/core/remote_references.h"
 #include "app/core/converted_message.h"
 #include "app/core/message_ref.h"
+#include "app/core/export_texts.h"
 #include "app/core/exports.h"
 #include "app/core/file_failure.h"
 #include "app/core/message_texts.h"
@@ -118,8 +119,8 @@ QString SaveAttachmentIntoFolder(const core::TMessageRef& ref, int attachIndex, 
   return target;
 }
 
-QString ReadEMLFileHTML(const core::TMessageRef& message) { return ToQString(core::ReadEMLFileHTML(message)); }
-QString ReadEMLFileText(const core::TMessageRef& message) { return ToQString(core::ReadEMLFileText(message)); }
+QString ReadEMLFileHTML(const core::TMessageRef& message) { return ToQString(core::MessageHtmlExport(*core::LoadMessage(message))); }
+QString ReadEMLFileText(const core::TMessageRef& message) { return ToQString(core::MessageTextExport(*core::LoadMessage(message))); }
 QString ReadEMLFileOriginal(const core::TMessageRef& message) { return ToQString(core::ReadEMLFileOriginal(message)); }
 
 void ReadEMLFileAttachments(const core::TMessageRef& message, int pendingIndex, const QString& pendingFile,

@@ -77,6 +77,8 @@ QString RemoteContentCaption(const TRemoteCount& count);
 // variant when taken) and gives the new file's path.
 QString SaveAttachmentIntoFolder(const core::TMessageRef& message, int attachIndex, const QString& folder);
 
+// What "Save as HTML" and "Save as Text" write (export_texts.h): the message in the form asked for,
+// whichever text it carries.
 QString ReadEMLFileHTML(const core::TMessageRef& message);
 QString ReadEMLFileText(const core::TMessageRef& message);
 QString ReadEMLFileOriginal(const core::TMessageRef& message);

@@ -63,7 +63,10 @@ TEST(ExportMessages, AllKindsNamesAndBytes) {
             "Figures for the quarter: \xE2\x82\xAC 1,204.\r\nNorth is up.\r\n");
   EXPECT_EQ(test::ReadFileBytes(scratch.Path() / "report (2).pdf"), "%PDF-1.4\nfirst\n");
   EXPECT_EQ(test::ReadFileBytes(scratch.Path() / "report (3).pdf"), "%PDF-1.5\nsecond\n");
-  EXPECT_EQ(test::ReadFileBytes(scratch.Path() / "plain_uue.html"), "");
+  // A message without HTML: its plain text as a page.
+  const std::string page = test::ReadFileBytes(scratch.Path() / "plain_uue.html");
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(page.find("<pre>Hi Hana,\r\n\r\nhere are the notes."), std::string::npos);
   EXPECT_EQ(test::ReadFileBytes(scratch.Path() / "notes.txt"), "Ostrel notes\nline two\n");
   const std::string original = test::ReadFileBytes(scratch.Path() / "plain_uue (2).txt");
   EXPECT_EQ(original.rfind("Hi Hana,\r\n", 0), 0u);
@@ -101,7 +104,8 @@ TEST(SaveAllText, TextAndOriginalShareTheExtension) {
   test::ScratchFolder scratch;
   SaveAllText({Fixture("single_html.eml")}, scratch.Path());
   SaveAllOriginal({Fixture("single_html.eml")}, scratch.Path());
-  EXPECT_EQ(test::ReadFileBytes(scratch.Path() / "single_html.txt"), "");
+  // A message with only HTML: the text of its HTML.
+  EXPECT_EQ(test::ReadFileBytes(scratch.Path() / "single_html.txt"), "Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen\r\n");
   EXPECT_NE(test::ReadFileBytes(scratch.Path() / "single_html (2).txt").find("Subject: Monthly letter\r\n"),
             std::string::npos);
 }

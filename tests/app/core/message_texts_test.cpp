@@ -144,6 +144,12 @@ TEST(MessageTexts, NamedTextPartsAreAlsoAttachments) {
        "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/html\n\n<p>Hi</p>\n"
        "--b\nContent-Type: text/plain; name=notes.txt\n\nnotes\n--b--\n",
        "notes\r\n", {u"notes.txt"}, 0, "notes"},
+      {"named texts after the HTML root of a related level inside the alternative",
+       "MIME-Version: 1.0\nContent-Type: multipart/alternative; boundary=a\n\n--a\nContent-Type: text/plain\n\n"
+       "plain body\n--a\nContent-Type: multipart/related; boundary=r\n\n--r\nContent-Type: text/html\n\n"
+       "<body>hello</body>\n--r\nContent-Type: text/plain\nContent-Disposition: inline; filename=\"head_update.txt\"\n\n"
+       "head\n--r\nContent-Type: text/plain\nContent-Disposition: inline; filename=\"notes.txt\"\n\nnotes\n--r--\n--a--\n",
+       "plain body\r\n", {u"head_update.txt", u"notes.txt"}, 1, "notes"},
       {"inside a nested alternative, next to a forwarded text file",
        "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=o\n\n--o\n"
        "Content-Type: multipart/alternative; boundary=i\n\n--i\nContent-Type: text/plain; name=body.txt\n\nText\n"

@@ -78,13 +78,15 @@ TEST_F(WindowTest, ExportSelectedTextsProposeBaseNamesAndWriteCrLfUtf8) {
   EXPECT_NE(original.find("Subject: Quarterly report\r\n"), std::string::npos);
   EXPECT_TRUE(HasOnlyCrLfLines(original));
 
-  // A cancelled dialog writes nothing; a message without HTML writes an empty file.
+  // A cancelled dialog writes nothing; a message without HTML writes its plain text as a page.
   Trigger("SaveHTML1");
   SelectRows({0});
   Dialogs.SaveAnswers = {Q(out.Path() / "invoice.html")};
   Trigger("SaveHTML1");
   EXPECT_EQ(Dialogs.ProposedSaveNames.constLast(), QStringLiteral("invoice.html"));
-  EXPECT_EQ(FileBytes(out.Path() / "invoice.html"), "");
+  const std::string invoice = FileBytes(out.Path() / "invoice.html");
+  EXPECT_EQ(invoice.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(invoice.find("your invoice for June is ready."), std::string::npos);
   EXPECT_EQ(SortedNames(out.Path()), (std::vector<std::string>{"invoice.html", "original.txt", "report.html", "report.txt"}));
 }
 
@@ -168,7 +170,7 @@ TEST_F(WindowTest, ExportAllWritesEveryRowWithUniqueNames) {
             (std::vector<std::string>{"invoice (2).txt", "invoice.html", "invoice.txt", "quarterly_report (2).html",
                                       "quarterly_report (2).txt", "quarterly_report (3).txt", "quarterly_report (4).txt",
                                       "quarterly_report.html", "quarterly_report.txt"}));
-  EXPECT_EQ(FileBytes(out.Path() / "invoice.html"), "");
+  EXPECT_NE(FileBytes(out.Path() / "invoice.html").find("your invoice for June is ready."), std::string::npos);
   EXPECT_EQ(FileBytes(out.Path() / "quarterly_report.html"), FileBytes(out.Path() / "quarterly_report (2).html"));
   EXPECT_NE(FileBytes(out.Path() / "invoice (2).txt").find("Subject: Your invoice\r\n"), std::string::npos);
 
