@@ -121,19 +121,19 @@ TAboutBox::TAboutBox(const TAboutBoxOptions& options, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       FOptions(options),
       FRandom(options.Random ? options.Random : TRainRandom(&DefaultRainRandom)) {
-  setObjectName(QStringLiteral("TAboutBox"));
+  setObjectName(QStringLiteral("aboutBox"));
   setFixedSize(446, 374);
   // The window paints its own black ground: the animation's surface.
   setAttribute(Qt::WA_OpaquePaintEvent);
 
-  tmTimer = new QTimer(this);
-  tmTimer->setObjectName(QStringLiteral("tmTimer"));
-  tmTimer->setInterval(kRainIntervalMs);
-  connect(tmTimer, &QTimer::timeout, this, &TAboutBox::tmTimerTimer);
-  TimerEgg = new QTimer(this);
-  TimerEgg->setObjectName(QStringLiteral("TimerEgg"));
-  TimerEgg->setInterval(5);
-  connect(TimerEgg, &QTimer::timeout, this, &TAboutBox::TimerEggTimer);
+  RainTimer = new QTimer(this);
+  RainTimer->setObjectName(QStringLiteral("rainTimer"));
+  RainTimer->setInterval(kRainIntervalMs);
+  connect(RainTimer, &QTimer::timeout, this, &TAboutBox::AnimateRain);
+  SlideTimer = new QTimer(this);
+  SlideTimer->setObjectName(QStringLiteral("slideTimer"));
+  SlideTimer->setInterval(5);
+  connect(SlideTimer, &QTimer::timeout, this, &TAboutBox::SlideTick);
 
   CreatePanel();
 
@@ -141,15 +141,15 @@ TAboutBox::TAboutBox(const TAboutBoxOptions& options, QWidget* parent)
   StartRain();
 
   setWindowTitle(FormatWithOne(Tr(u"About %s"), FOptions.ProductName));
-  Label2->setText(FOptions.ProductName + u' ' + FOptions.AppVersion);
-  BitBtn1->setText(Tr(u"OK"));
-  BitBtn2->setText(Tr(u"Info"));
-  PopupMenu1->findChild<QAction*>(QStringLiteral("Credits1"))->setText(Tr(u"Acknowledgements..."));
-  PopupMenu1->findChild<QAction*>(QStringLiteral("Howtouninstall1"))->setText(Tr(u"How to uninstall..."));
-  PopupMenu1->findChild<QAction*>(QStringLiteral("LicensePrivacyPolicy1"))->setText(Tr(u"License..."));
+  ProductLabel->setText(FOptions.ProductName + u' ' + FOptions.AppVersion);
+  OkButton->setText(Tr(u"OK"));
+  InfoButton->setText(Tr(u"Info"));
+  InfoMenu->findChild<QAction*>(QStringLiteral("acknowledgements"))->setText(Tr(u"Acknowledgements..."));
+  InfoMenu->findChild<QAction*>(QStringLiteral("howToUninstall"))->setText(Tr(u"How to uninstall..."));
+  InfoMenu->findChild<QAction*>(QStringLiteral("license"))->setText(Tr(u"License..."));
 
-  HighDPIImageYukle();
-  PanelEgg->move((width() - PanelEgg->width()) / 2, (height() - PanelEgg->height()) / 2);
+  LoadPicturesForDpi();
+  HiddenPanel->move((width() - HiddenPanel->width()) / 2, (height() - HiddenPanel->height()) / 2);
 
   WatchScreen(screen());
   FScreenDpi = ScreenDpiOf(this);
@@ -157,76 +157,76 @@ TAboutBox::TAboutBox(const TAboutBoxOptions& options, QWidget* parent)
     move(screen->availableGeometry().center() - rect().center());
 }
 
-TAboutBox::~TAboutBox() { tmTimer->stop(); }
+TAboutBox::~TAboutBox() { RainTimer->stop(); }
 
 void TAboutBox::CreatePanel() {
   // Behind the information panel, uncovered when the panel slides away.
-  PanelEgg = new QFrame(this);
-  PanelEgg->setObjectName(QStringLiteral("PanelEgg"));
-  PanelEgg->setGeometry(0, 0, 324, 220);
-  PanelEgg->setFrameShape(QFrame::NoFrame);
-  PanelEgg->hide();
-  ImageEgg = MakeLabel(PanelEgg, "ImageEgg", PanelEgg->rect());
-  ImageEgg->setScaledContents(true);
+  HiddenPanel = new QFrame(this);
+  HiddenPanel->setObjectName(QStringLiteral("hiddenPanel"));
+  HiddenPanel->setGeometry(0, 0, 324, 220);
+  HiddenPanel->setFrameShape(QFrame::NoFrame);
+  HiddenPanel->hide();
+  HiddenImage = MakeLabel(HiddenPanel, "hiddenImage", HiddenPanel->rect());
+  HiddenImage->setScaledContents(true);
 
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setGeometry(48, 42, 350, 291);
-  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  Panel1->setAutoFillBackground(true);
-  QPalette panelPalette = Panel1->palette();
+  InfoPanel = new QFrame(this);
+  InfoPanel->setObjectName(QStringLiteral("infoPanel"));
+  InfoPanel->setGeometry(48, 42, 350, 291);
+  InfoPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  InfoPanel->setAutoFillBackground(true);
+  QPalette panelPalette = InfoPanel->palette();
   panelPalette.setColor(QPalette::Window, Qt::black);
   panelPalette.setColor(QPalette::WindowText, Qt::white);
-  Panel1->setPalette(panelPalette);
+  InfoPanel->setPalette(panelPalette);
 
-  Image2 = MakeLabel(Panel1, "Image2", QRect(3, 3, 344, 105));
-  Image2->setScaledContents(true);
+  LogoImage = MakeLabel(InfoPanel, "logoImage", QRect(3, 3, 344, 105));
+  LogoImage->setScaledContents(true);
 
-  Bevel1 = new QFrame(Panel1);
-  Bevel1->setObjectName(QStringLiteral("Bevel1"));
-  Bevel1->setGeometry(9, 122, 34, 34);
-  Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-  VirtualImage1 = MakeLabel(Panel1, "VirtualImage1", QRect(10, 123, 32, 32));
-  VirtualImage1->setAlignment(Qt::AlignCenter);
+  AppIconFrame = new QFrame(InfoPanel);
+  AppIconFrame->setObjectName(QStringLiteral("appIconFrame"));
+  AppIconFrame->setGeometry(9, 122, 34, 34);
+  AppIconFrame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+  AppIconImage = MakeLabel(InfoPanel, "appIconImage", QRect(10, 123, 32, 32));
+  AppIconImage->setAlignment(Qt::AlignCenter);
 
-  Label2 = MakeLabel(Panel1, "Label2", QRect(49, 122, 290, 40));
-  Label2->setWordWrap(true);
-  Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  ProductLabel = MakeLabel(InfoPanel, "productLabel", QRect(49, 122, 290, 40));
+  ProductLabel->setWordWrap(true);
+  ProductLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  BitBtn1 = MakeButton(Panel1, "BitBtn1", QString(), QRect(49, 226, 122, 33));
-  BitBtn1->setDefault(true);
-  connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+  OkButton = MakeButton(InfoPanel, "okButton", QString(), QRect(49, 226, 122, 33));
+  OkButton->setDefault(true);
+  connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
 
-  BitBtn2 = MakeButton(Panel1, "BitBtn2", QString(), QRect(177, 226, 122, 33));
-  BitBtn2->setIcon(ArrowIcon());
-  BitBtn2->setLayoutDirection(Qt::RightToLeft);  // the arrow at the button's right
-  BitBtn2->setAutoDefault(false);
-  connect(BitBtn2, &QPushButton::clicked, this, &TAboutBox::BitBtn2Click);
+  InfoButton = MakeButton(InfoPanel, "infoButton", QString(), QRect(177, 226, 122, 33));
+  InfoButton->setIcon(ArrowIcon());
+  InfoButton->setLayoutDirection(Qt::RightToLeft);  // the arrow at the button's right
+  InfoButton->setAutoDefault(false);
+  connect(InfoButton, &QPushButton::clicked, this, &TAboutBox::ShowInfoMenu);
 
-  Label5 = MakeLabel(Panel1, "Label5", QRect(0, 266, 350, 20));
-  Label5->setAlignment(Qt::AlignCenter);
-  Label5->setText(Host());
-  QFont linkFont = Label5->font();
+  HomePageLink = MakeLabel(InfoPanel, "homePageLink", QRect(0, 266, 350, 20));
+  HomePageLink->setAlignment(Qt::AlignCenter);
+  HomePageLink->setText(Host());
+  QFont linkFont = HomePageLink->font();
   linkFont.setUnderline(true);
-  Label5->setFont(linkFont);
-  QPalette linkPalette = Label5->palette();
+  HomePageLink->setFont(linkFont);
+  QPalette linkPalette = HomePageLink->palette();
   linkPalette.setColor(QPalette::WindowText, QColor(0, 255, 0));
-  Label5->setPalette(linkPalette);
-  Label5->setCursor(Qt::PointingHandCursor);
-  Label5->setToolTip(HomePageAddress());
-  Label5->installEventFilter(this);
+  HomePageLink->setPalette(linkPalette);
+  HomePageLink->setCursor(Qt::PointingHandCursor);
+  HomePageLink->setToolTip(HomePageAddress());
+  HomePageLink->installEventFilter(this);
 
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  QAction* credits = PopupMenu1->addAction(QString());
-  credits->setObjectName(QStringLiteral("Credits1"));
-  connect(credits, &QAction::triggered, this, &TAboutBox::Credits1Click);
-  QAction* uninstall = PopupMenu1->addAction(QString());
-  uninstall->setObjectName(QStringLiteral("Howtouninstall1"));
-  connect(uninstall, &QAction::triggered, this, &TAboutBox::Howtouninstall1Click);
-  QAction* license = PopupMenu1->addAction(QString());
-  license->setObjectName(QStringLiteral("LicensePrivacyPolicy1"));
-  connect(license, &QAction::triggered, this, &TAboutBox::LicensePrivacyPolicy1Click);
+  InfoMenu = new QMenu(this);
+  InfoMenu->setObjectName(QStringLiteral("infoMenu"));
+  QAction* credits = InfoMenu->addAction(QString());
+  credits->setObjectName(QStringLiteral("acknowledgements"));
+  connect(credits, &QAction::triggered, this, &TAboutBox::OpenAcknowledgements);
+  QAction* uninstall = InfoMenu->addAction(QString());
+  uninstall->setObjectName(QStringLiteral("howToUninstall"));
+  connect(uninstall, &QAction::triggered, this, &TAboutBox::OpenUninstallHelp);
+  QAction* license = InfoMenu->addAction(QString());
+  license->setObjectName(QStringLiteral("license"));
+  connect(license, &QAction::triggered, this, &TAboutBox::OpenLicense);
 
   // The application's icon.
   QIcon icon = FOptions.AppIcon;
@@ -234,7 +234,7 @@ void TAboutBox::CreatePanel() {
   if (icon.isNull()) icon = OstrelIcon();
   FOptions.AppIcon = icon;
 
-  for (QWidget* dragSource : std::initializer_list<QWidget*>{Panel1, Image2, VirtualImage1, Label2, ImageEgg})
+  for (QWidget* dragSource : std::initializer_list<QWidget*>{InfoPanel, LogoImage, AppIconImage, ProductLabel, HiddenImage})
     dragSource->installEventFilter(this);
 }
 
@@ -270,8 +270,8 @@ void TAboutBox::StartRain() {
   bitmapWidth = outer.width();
   bitmapHeight = outer.height();
   SetupRain();
-  tmTimer->setInterval(kRainIntervalMs);
-  tmTimer->start();
+  RainTimer->setInterval(kRainIntervalMs);
+  RainTimer->start();
 }
 
 void TAboutBox::SetupRain() {
@@ -281,7 +281,7 @@ void TAboutBox::SetupRain() {
   update();
 }
 
-void TAboutBox::tmTimerTimer() {
+void TAboutBox::AnimateRain() {
   if (outCanvas.isNull()) return;
   QRegion changed;
   {
@@ -315,16 +315,16 @@ void TAboutBox::resizeEvent(QResizeEvent* event) {
 
 // Pictures and DPI.
 
-void TAboutBox::HighDPIImageYukle() {
+void TAboutBox::LoadPicturesForDpi() {
   const qreal ratio = devicePixelRatioF();
-  VirtualImage1->setPixmap(FOptions.AppIcon.pixmap(QSize(32, 32), ratio));
-  Image2->setPixmap(LogoPixmap(Image2->size(), ratio));
-  ImageEgg->setPixmap(CatPixmap(ImageEgg->size(), ratio));
+  AppIconImage->setPixmap(FOptions.AppIcon.pixmap(QSize(32, 32), ratio));
+  LogoImage->setPixmap(LogoPixmap(LogoImage->size(), ratio));
+  HiddenImage->setPixmap(CatPixmap(HiddenImage->size(), ratio));
 }
 
 void TAboutBox::ScreenDpiChanged() {
   FScreenDpi = ScreenDpiOf(this);
-  HighDPIImageYukle();
+  LoadPicturesForDpi();
   StartRain();
 }
 
@@ -348,52 +348,52 @@ bool TAboutBox::event(QEvent* event) {
 
 // The hidden picture.
 
-void TAboutBox::Image1DblClick() {
-  if (TimerEgg->isActive()) return;
-  PanelEgg->show();
+void TAboutBox::AppIconDoubleClicked() {
+  if (SlideTimer->isActive()) return;
+  HiddenPanel->show();
   const QScreen* primary = QGuiApplication::primaryScreen();
   const QScreen* current = screen();
   const qreal screenDpi = primary != nullptr ? primary->logicalDotsPerInch() : 96;
   const qreal windowDpi = current != nullptr ? current->logicalDotsPerInch() : 96;
-  TimerEgg->setInterval(std::max(1, static_cast<int>(std::lround(5 * screenDpi / windowDpi))));
-  TimerEgg->start();
+  SlideTimer->setInterval(std::max(1, static_cast<int>(std::lround(5 * screenDpi / windowDpi))));
+  SlideTimer->start();
 }
 
-void TAboutBox::TimerEggTimer() {
-  Panel1->move(Panel1->x() + kEggStepPixels, Panel1->y());
-  if (width() < Panel1->x()) TimerEgg->stop();
+void TAboutBox::SlideTick() {
+  InfoPanel->move(InfoPanel->x() + kEggStepPixels, InfoPanel->y());
+  if (width() < InfoPanel->x()) SlideTimer->stop();
 }
 
-void TAboutBox::ImageEggDblClick() {
-  if (TimerEgg->isActive()) return;
-  PanelEgg->hide();
-  Panel1->move((width() - Panel1->width()) / 2, Panel1->y());
+void TAboutBox::HiddenImageDoubleClicked() {
+  if (SlideTimer->isActive()) return;
+  HiddenPanel->hide();
+  InfoPanel->move((width() - InfoPanel->width()) / 2, InfoPanel->y());
 }
 
 // Buttons, menu and link.
 
-void TAboutBox::BitBtn2Click() { app::PopupMenuBelowButton(BitBtn2, PopupMenu1); }
+void TAboutBox::ShowInfoMenu() { app::PopupMenuBelowButton(InfoButton, InfoMenu); }
 
-void TAboutBox::Credits1Click() {
+void TAboutBox::OpenAcknowledgements() {
   if (FOptions.Shell != nullptr) FOptions.Shell->OpenUrl(QUrl(CreditsAddress()));
 }
 
-void TAboutBox::Howtouninstall1Click() {
+void TAboutBox::OpenUninstallHelp() {
   if (FOptions.Shell != nullptr) FOptions.Shell->OpenUrl(QUrl(UninstallAddress()));
 }
 
-void TAboutBox::LicensePrivacyPolicy1Click() {
+void TAboutBox::OpenLicense() {
   const QString path = LicensePath();
   if (QFileInfo(path).isFile()) {
     if (FOptions.Shell != nullptr) FOptions.Shell->OpenInTextEditor(path);
     return;
   }
   QMessageBox box(QMessageBox::Critical, Tr(u"License"), Tr(u"File not found!"), QMessageBox::Ok, this);
-  box.setObjectName(QStringLiteral("LicenseNotFound"));
+  box.setObjectName(QStringLiteral("licenseNotFound"));
   box.exec();
 }
 
-void TAboutBox::Label5Click() {
+void TAboutBox::OpenHomePage() {
   if (FOptions.Shell != nullptr) FOptions.Shell->OpenUrl(QUrl(HomePageAddress()));
 }
 
@@ -438,24 +438,24 @@ void TAboutBox::mouseReleaseEvent(QMouseEvent* event) {
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonDblClick:
-      if (watched == VirtualImage1) {
-        Image1DblClick();
+      if (watched == AppIconImage) {
+        AppIconDoubleClicked();
         return true;
       }
-      if (watched == ImageEgg) {
-        ImageEggDblClick();
+      if (watched == HiddenImage) {
+        HiddenImageDoubleClicked();
         return true;
       }
       break;
     case QEvent::MouseButtonPress:
-      if (watched != Label5) DragMouseDown(static_cast<QMouseEvent*>(event));
+      if (watched != HomePageLink) DragMouseDown(static_cast<QMouseEvent*>(event));
       break;
     case QEvent::MouseMove:
-      if (watched != Label5) DragMouseMove(static_cast<QMouseEvent*>(event));
+      if (watched != HomePageLink) DragMouseMove(static_cast<QMouseEvent*>(event));
       break;
     case QEvent::MouseButtonRelease:
-      if (watched == Label5) {
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) Label5Click();
+      if (watched == HomePageLink) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) OpenHomePage();
         return true;
       }
       DragMouseUp(static_cast<QMouseEvent*>(event));

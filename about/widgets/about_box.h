@@ -67,15 +67,15 @@ class TAboutBox : public QDialog {
   QString LicensePath() const;
 
   // The handlers; public so that tests can drive them.
-  void tmTimerTimer();
-  void TimerEggTimer();
-  void Image1DblClick();
-  void ImageEggDblClick();
-  void BitBtn2Click();
-  void Credits1Click();
-  void Howtouninstall1Click();
-  void LicensePrivacyPolicy1Click();
-  void Label5Click();
+  void AnimateRain();
+  void SlideTick();
+  void AppIconDoubleClicked();
+  void HiddenImageDoubleClicked();
+  void ShowInfoMenu();
+  void OpenAcknowledgements();
+  void OpenUninstallHelp();
+  void OpenLicense();
+  void OpenHomePage();
   // The window's screen has changed its DPI, or the window has moved to a screen with another one:
   // the pictures are loaded afresh and the animation starts again.
   void ScreenDpiChanged();
@@ -93,7 +93,7 @@ class TAboutBox : public QDialog {
   void CreatePanel();
   void StartRain();
   void SetupRain();
-  void HighDPIImageYukle();
+  void LoadPicturesForDpi();
   void WatchScreen(QScreen* screen);
   bool DragMouseDown(QMouseEvent* event);
   bool DragMouseMove(QMouseEvent* event);
@@ -103,19 +103,19 @@ class TAboutBox : public QDialog {
   TAboutBoxOptions FOptions;
   TRainRandom FRandom;
 
-  QFrame* Panel1 = nullptr;
-  QLabel* Image2 = nullptr;
-  QFrame* Bevel1 = nullptr;
-  QLabel* VirtualImage1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QPushButton* BitBtn1 = nullptr;
-  QPushButton* BitBtn2 = nullptr;
-  QLabel* Label5 = nullptr;
-  QFrame* PanelEgg = nullptr;
-  QLabel* ImageEgg = nullptr;
-  QMenu* PopupMenu1 = nullptr;
-  QTimer* tmTimer = nullptr;
-  QTimer* TimerEgg = nullptr;
+  QFrame* InfoPanel = nullptr;
+  QLabel* LogoImage = nullptr;
+  QFrame* AppIconFrame = nullptr;
+  QLabel* AppIconImage = nullptr;
+  QLabel* ProductLabel = nullptr;
+  QPushButton* OkButton = nullptr;
+  QPushButton* InfoButton = nullptr;
+  QLabel* HomePageLink = nullptr;
+  QFrame* HiddenPanel = nullptr;
+  QLabel* HiddenImage = nullptr;
+  QMenu* InfoMenu = nullptr;
+  QTimer* RainTimer = nullptr;
+  QTimer* SlideTimer = nullptr;
 
   QImage outCanvas;
   TRainGrid FGrid;

@@ -464,12 +464,12 @@ void SaveMessagePdf(const TMessageRef& ref, const path& target, const TPdfRender
   WriteBinaryFile(target, bytes);
 }
 
-TExportResult SaveAttachmentsToFolder(const path& klasor, const path& emlFile, const TExportOptions& options) {
-  return SaveAttachmentsToFolder(klasor, TMessageRef{emlFile, {}}, options);
+TExportResult SaveAttachmentsToFolder(const path& folder, const path& emlFile, const TExportOptions& options) {
+  return SaveAttachmentsToFolder(folder, TMessageRef{emlFile, {}}, options);
 }
 
-TExportResult SaveAttachmentsToFolder(const path& klasor, const TMessageRef& message, const TExportOptions& options) {
-  return ExportMessages(std::vector<TMessageRef>{message}, klasor, ekAttachments, options);
+TExportResult SaveAttachmentsToFolder(const path& folder, const TMessageRef& message, const TExportOptions& options) {
+  return ExportMessages(std::vector<TMessageRef>{message}, folder, ekAttachments, options);
 }
 
 TExportResult ExportMessages(const std::vector<path>& messageFiles, const path& folder, unsigned kinds,
@@ -535,9 +535,9 @@ TExportResult SaveAllOriginal(const std::vector<path>& messageFiles, const path&
   return ExportMessages(messageFiles, foldername, ekOriginal, options);
 }
 
-TExportResult SaveAllAttachmentsToFolder(const std::vector<path>& messageFiles, const path& klasor,
+TExportResult SaveAllAttachmentsToFolder(const std::vector<path>& messageFiles, const path& folder,
                                          const TExportOptions& options) {
-  return ExportMessages(messageFiles, klasor, ekAttachments, options);
+  return ExportMessages(messageFiles, folder, ekAttachments, options);
 }
 
 }  // namespace ostrel::core

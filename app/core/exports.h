@@ -85,10 +85,10 @@ void SaveMessagePdf(const std::filesystem::path& emlFile, const std::filesystem:
                     const TPdfRenderer& renderPdf);
 void SaveMessagePdf(const TMessageRef& message, const std::filesystem::path& target, const TPdfRenderer& renderPdf);
 
-// Saves every named attachment of `emlFile` into the folder `klasor`, reading the message once.
-TExportResult SaveAttachmentsToFolder(const std::filesystem::path& klasor, const std::filesystem::path& emlFile,
+// Saves every named attachment of `emlFile` into the folder `folder`, reading the message once.
+TExportResult SaveAttachmentsToFolder(const std::filesystem::path& folder, const std::filesystem::path& emlFile,
                                       const TExportOptions& options = {});
-TExportResult SaveAttachmentsToFolder(const std::filesystem::path& klasor, const TMessageRef& message,
+TExportResult SaveAttachmentsToFolder(const std::filesystem::path& folder, const TMessageRef& message,
                                       const TExportOptions& options = {});
 
 // Exports every file of `messageFiles`, in list order, into `folder`: per message the kinds in
@@ -106,6 +106,6 @@ TExportResult SaveAllText(const std::vector<std::filesystem::path>& messageFiles
 TExportResult SaveAllOriginal(const std::vector<std::filesystem::path>& messageFiles,
                               const std::filesystem::path& foldername, const TExportOptions& options = {});
 TExportResult SaveAllAttachmentsToFolder(const std::vector<std::filesystem::path>& messageFiles,
-                                         const std::filesystem::path& klasor, const TExportOptions& options = {});
+                                         const std::filesystem::path& folder, const TExportOptions& options = {});
 
 }  // namespace ostrel::core

@@ -15,7 +15,7 @@
 #include "about/widgets/about_box.h"
 #include "app/core/settings_store.h"
 #include "app/core/web_host.h"
-#include "app/window/app_form.h"
+#include "app/window/main_window.h"
 #include "app/window/ostrel_application.h"
 #include "lang/widgets/translate_form.h"
 #include "mail/model/text_functions.h"
@@ -28,16 +28,16 @@
 
 namespace {
 
-using ostrel::app::TAppForm;
+using ostrel::app::MainWindow;
 
 // The maker's web host from "settings.ini"; empty when the settings could not be opened (the
 // windows then use the built-in default, which resolves nowhere).
-QString WebHost(const TAppForm& form) {
+QString WebHost(const MainWindow& form) {
   return form.Settings() != nullptr ? QString::fromStdString(ostrel::core::WebServiceHost(*form.Settings()))
                                     : QString();
 }
 
-std::u16string ServiceHost(const TAppForm& form) {
+std::u16string ServiceHost(const MainWindow& form) {
   return form.Settings() != nullptr ? ostrel::service::ServiceHost(*form.Settings())
                                     : ostrel::mail::FromUtf8(ostrel::core::kDefaultWebServiceHost);
 }
@@ -75,11 +75,11 @@ int main(int argc, char* argv[]) {
   ostrel::app::TSystemDesktopShell shell;
   application.SetDialogs(&dialogs);
 
-  ostrel::app::TAppFormOptions options;
+  ostrel::app::MainWindowOptions options;
   options.Dialogs = &dialogs;
   options.Shell = &shell;
   options.Arguments = application.arguments().mid(1);
-  options.ShowLanguageChooser = [&](TAppForm& form) {
+  options.ShowLanguageChooser = [&](MainWindow& form) {
     ostrel::lang::TTranslateFormOptions chooser;
     chooser.DataFolder = form.DataFolder();
     chooser.WebHost = WebHost(form);
@@ -88,7 +88,7 @@ int main(int argc, char* argv[]) {
     chooser.Dialogs = &dialogs;
     ostrel::lang::ShowLanguageChooser(&form, chooser);
   };
-  options.ShowAbout = [&](TAppForm& form) {
+  options.ShowAbout = [&](MainWindow& form) {
     ostrel::about::TAboutBoxOptions about;
     about.ProductName = form.ProductName();
     about.AppVersion = form.AppVersion();
@@ -96,16 +96,17 @@ int main(int argc, char* argv[]) {
     about.Shell = &shell;
     ostrel::about::ShowAboutBox(&form, about);
   };
-  options.ShowFeedback = [](TAppForm& form) {
+  options.ShowFeedback = [&](MainWindow& form) {
     ostrel::service::TFeedbackFormInfo info;
     info.ProductName = form.ProductName().toStdU16String();
     info.AppCaption = form.AppCaption().toStdU16String();
     info.AppVersion = form.AppVersion().toStdU16String();
     info.Service.Host = ServiceHost(form);
+    info.Dialogs = &dialogs;
     ostrel::service::TFeedbackForm feedback(info, &form);
     feedback.exec();
   };
-  options.StartUpdateCheck = [](TAppForm& form) {
+  options.StartUpdateCheck = [](MainWindow& form) {
     ostrel::service::TCheckerOptions check;
     check.AppCaption = form.AppCaption().toStdU16String();
     check.AppVersion = form.AppVersion().toStdU16String();
@@ -114,7 +115,7 @@ int main(int argc, char* argv[]) {
     return std::make_unique<ostrel::service::TChecker>(check);
   };
 
-  ostrel::app::TAppForm form(options);
+  ostrel::app::MainWindow form(options);
   form.show();
   return application.exec();
 }

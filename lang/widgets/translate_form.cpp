@@ -49,81 +49,81 @@ TTranslateForm::TTranslateForm(const TTranslateFormOptions& options, QWidget* pa
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       FOptions(options) {
-  setObjectName(QStringLiteral("TTranslateForm"));
+  setObjectName(QStringLiteral("languageChooser"));
   setWindowTitle(Tr(u"Language"));
   setFixedSize(622, 227);
 
-  Label1 = MakeLabel(this, "Label1", Tr(u"User Interface Language:"), QRect(16, 14, 290, 20));
+  LanguageCaption = MakeLabel(this, "languageCaption", Tr(u"User Interface Language:"), QRect(16, 14, 290, 20));
 
-  ComboBox1 = new TLanguageComboBox(this);
-  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-  ComboBox1->setGeometry(16, 38, 290, 26);
-  ComboBox1->setIconSize(QSize(kLanguageImageSize, kLanguageImageSize));
-  ComboBox1->AddSorted(ToQString(kEnglish));
+  LanguageBox = new TLanguageComboBox(this);
+  LanguageBox->setObjectName(QStringLiteral("languageBox"));
+  LanguageBox->setGeometry(16, 38, 290, 26);
+  LanguageBox->setIconSize(QSize(kLanguageImageSize, kLanguageImageSize));
+  LanguageBox->AddSorted(ToQString(kEnglish));
 
-  Label2 = MakeLabel(this, "Label2", Tr(u"Translated by:"), QRect(326, 14, 280, 20));
+  TranslatorsCaption = MakeLabel(this, "translatorsCaption", Tr(u"Translated by:"), QRect(326, 14, 280, 20));
 
-  RichEdit1 = new QPlainTextEdit(this);
-  RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-  RichEdit1->setGeometry(326, 38, 280, 128);
-  RichEdit1->setReadOnly(true);
-  RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
-  RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  QPalette editPalette = RichEdit1->palette();
+  TranslatorsView = new QPlainTextEdit(this);
+  TranslatorsView->setObjectName(QStringLiteral("translatorsView"));
+  TranslatorsView->setGeometry(326, 38, 280, 128);
+  TranslatorsView->setReadOnly(true);
+  TranslatorsView->setLineWrapMode(QPlainTextEdit::NoWrap);
+  TranslatorsView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  TranslatorsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  QPalette editPalette = TranslatorsView->palette();
   editPalette.setBrush(QPalette::Base, editPalette.button());
-  RichEdit1->setPalette(editPalette);
-  RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
+  TranslatorsView->setPalette(editPalette);
+  TranslatorsView->setContextMenuPolicy(Qt::CustomContextMenu);
 
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  QAction* copy = PopupMenu1->addAction(LanguageButtonIcon("copy"), Tr(u"Copy"));
-  copy->setObjectName(QStringLiteral("Copy1"));
-  QAction* selectAll = PopupMenu1->addAction(Tr(u"Select All"));
-  selectAll->setObjectName(QStringLiteral("SelectAll1"));
-  connect(copy, &QAction::triggered, this, &TTranslateForm::Copy1Click);
-  connect(selectAll, &QAction::triggered, this, &TTranslateForm::SelectAll1Click);
-  connect(RichEdit1, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupMenu1->popup(RichEdit1->viewport()->mapToGlobal(at)); });
+  TranslatorsMenu = new QMenu(this);
+  TranslatorsMenu->setObjectName(QStringLiteral("translatorsMenu"));
+  QAction* copy = TranslatorsMenu->addAction(LanguageButtonIcon("copy"), Tr(u"Copy"));
+  copy->setObjectName(QStringLiteral("copyTranslators"));
+  QAction* selectAll = TranslatorsMenu->addAction(Tr(u"Select All"));
+  selectAll->setObjectName(QStringLiteral("selectAllTranslators"));
+  connect(copy, &QAction::triggered, this, &TTranslateForm::CopyTranslators);
+  connect(selectAll, &QAction::triggered, this, &TTranslateForm::SelectAllTranslators);
+  connect(TranslatorsView, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { TranslatorsMenu->popup(TranslatorsView->viewport()->mapToGlobal(at)); });
 
   const QString host = FOptions.WebHost.isEmpty()
                            ? QString::fromLatin1(core::kDefaultWebServiceHost.data(),
                                                  qsizetype(core::kDefaultWebServiceHost.size()))
                            : FOptions.WebHost;
-  Label3 = MakeLabel(this, "Label3", Tr(u"Contribute to Translation"), QRect(16, 192, 290, 20));
-  QFont linkFont = Label3->font();
+  TranslationPageLink = MakeLabel(this, "translationPageLink", Tr(u"Contribute to Translation"), QRect(16, 192, 290, 20));
+  QFont linkFont = TranslationPageLink->font();
   linkFont.setUnderline(true);
-  Label3->setFont(linkFont);
-  QPalette linkPalette = Label3->palette();
+  TranslationPageLink->setFont(linkFont);
+  QPalette linkPalette = TranslationPageLink->palette();
   linkPalette.setColor(QPalette::WindowText, Qt::blue);
-  Label3->setPalette(linkPalette);
-  Label3->setCursor(Qt::PointingHandCursor);
-  Label3->setToolTip(QStringLiteral("https://%1/translation/").arg(host));
-  Label3->adjustSize();
-  Label3->installEventFilter(this);
+  TranslationPageLink->setPalette(linkPalette);
+  TranslationPageLink->setCursor(Qt::PointingHandCursor);
+  TranslationPageLink->setToolTip(QStringLiteral("https://%1/translation/").arg(host));
+  TranslationPageLink->adjustSize();
+  TranslationPageLink->installEventFilter(this);
 
-  Button1 = new QPushButton(LanguageButtonIcon("tick_button"), Tr(u"OK"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(496, 182, 110, 32);
-  Button1->setIconSize(QSize(kLanguageImageSize, kLanguageImageSize));
-  Button1->setStyleSheet(QStringLiteral("QPushButton { padding-left: 5px; text-align: center; }"));
-  Button1->setDefault(true);
-  connect(Button1, &QPushButton::clicked, this, &TTranslateForm::Button1Click);
+  OkButton = new QPushButton(LanguageButtonIcon("tick_button"), Tr(u"OK"), this);
+  OkButton->setObjectName(QStringLiteral("okButton"));
+  OkButton->setGeometry(496, 182, 110, 32);
+  OkButton->setIconSize(QSize(kLanguageImageSize, kLanguageImageSize));
+  OkButton->setStyleSheet(QStringLiteral("QPushButton { padding-left: 5px; text-align: center; }"));
+  OkButton->setDefault(true);
+  connect(OkButton, &QPushButton::clicked, this, &TTranslateForm::Confirm);
 
   // Every language file found at start-up, under the name before its first ".lang.txt".
   for (const std::u16string& fileName : ActiveLanguage().LanguageFileNames)
-    ComboBox1->AddSorted(QString::fromStdU16String(LanguageNameOf(fileName)));
+    LanguageBox->AddSorted(QString::fromStdU16String(LanguageNameOf(fileName)));
 
   // The active language; English (the first "English" item) when no item carries its name.
   const QString current = QString::fromStdU16String(ActiveLanguage().CurrentLanguageName);
   int selected = -1;
-  for (int i = 0; i < ComboBox1->count() && selected < 0; ++i)
-    if (ComboBox1->itemText(i) == current) selected = i;
-  if (selected < 0) selected = ComboBox1->findText(ToQString(kEnglish), Qt::MatchExactly | Qt::MatchCaseSensitive);
-  ComboBox1->setCurrentIndex(selected);
-  ComboBox1Change();
-  FLanguageAtOpen = ComboBox1->currentText();
-  connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TTranslateForm::ComboBox1Change);
+  for (int i = 0; i < LanguageBox->count() && selected < 0; ++i)
+    if (LanguageBox->itemText(i) == current) selected = i;
+  if (selected < 0) selected = LanguageBox->findText(ToQString(kEnglish), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  LanguageBox->setCurrentIndex(selected);
+  LanguageChanged();
+  FLanguageAtOpen = LanguageBox->currentText();
+  connect(LanguageBox, &QComboBox::currentIndexChanged, this, &TTranslateForm::LanguageChanged);
 
   if (const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
@@ -142,11 +142,11 @@ QString TTranslateForm::TranslatorsOf(const QString& language) const {
   }
 }
 
-void TTranslateForm::ComboBox1Change() {
+void TTranslateForm::LanguageChanged() {
   QStringList lines;
-  for (const QString& piece : TranslatorsOf(ComboBox1->currentText()).split(u','))
+  for (const QString& piece : TranslatorsOf(LanguageBox->currentText()).split(u','))
     lines << QString::fromStdU16String(mail::Trim(piece.toStdU16String()));
-  RichEdit1->setPlainText(lines.join(u'\n'));
+  TranslatorsView->setPlainText(lines.join(u'\n'));
 }
 
 bool TTranslateForm::ConfirmRestart() {
@@ -167,8 +167,8 @@ void TTranslateForm::ShowError(const std::exception& error) {
   }
 }
 
-void TTranslateForm::Button1Click() {
-  const QString selected = ComboBox1->currentText();
+void TTranslateForm::Confirm() {
+  const QString selected = LanguageBox->currentText();
   if (selected == FLanguageAtOpen) {
     accept();
     return;
@@ -201,18 +201,18 @@ void TTranslateForm::RestartInLanguage(const QString& language) {
   accept();
 }
 
-void TTranslateForm::Label3Click() {
-  if (FOptions.Shell != nullptr) FOptions.Shell->OpenUrl(QUrl(Label3->toolTip()));
+void TTranslateForm::OpenTranslationPage() {
+  if (FOptions.Shell != nullptr) FOptions.Shell->OpenUrl(QUrl(TranslationPageLink->toolTip()));
 }
 
-void TTranslateForm::Copy1Click() { RichEdit1->copy(); }
+void TTranslateForm::CopyTranslators() { TranslatorsView->copy(); }
 
-void TTranslateForm::SelectAll1Click() { RichEdit1->selectAll(); }
+void TTranslateForm::SelectAllTranslators() { TranslatorsView->selectAll(); }
 
 bool TTranslateForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Label3 && event->type() == QEvent::MouseButtonRelease &&
+  if (watched == TranslationPageLink && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    Label3Click();
+    OpenTranslationPage();
     return true;
   }
   return QDialog::eventFilter(watched, event);

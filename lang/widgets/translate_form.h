@@ -58,11 +58,11 @@ class TTranslateForm : public QDialog {
   const QString& LanguageAtOpen() const { return FLanguageAtOpen; }
 
   // The handlers; public so that tests can drive them.
-  void ComboBox1Change();
-  void Button1Click();
-  void Label3Click();
-  void Copy1Click();
-  void SelectAll1Click();
+  void LanguageChanged();
+  void Confirm();
+  void OpenTranslationPage();
+  void CopyTranslators();
+  void SelectAllTranslators();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,13 +76,13 @@ class TTranslateForm : public QDialog {
   TTranslateFormOptions FOptions;
   QString FLanguageAtOpen;
 
-  QLabel* Label1 = nullptr;
-  TLanguageComboBox* ComboBox1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QPlainTextEdit* RichEdit1 = nullptr;
-  QLabel* Label3 = nullptr;
-  QPushButton* Button1 = nullptr;
-  QMenu* PopupMenu1 = nullptr;
+  QLabel* LanguageCaption = nullptr;
+  TLanguageComboBox* LanguageBox = nullptr;
+  QLabel* TranslatorsCaption = nullptr;
+  QPlainTextEdit* TranslatorsView = nullptr;
+  QLabel* TranslationPageLink = nullptr;
+  QPushButton* OkButton = nullptr;
+  QMenu* TranslatorsMenu = nullptr;
 };
 
 // Opens the chooser modally over `parent` and returns when it has closed (or, after a confirmed

@@ -16,6 +16,8 @@
 #include "mail/model/text_functions.h"
 #include "service/widgets/service_icons.h"
 #include "service/widgets/service_texts.h"
+#include "ui/app_dialogs.h"
+#include "ui/app_dialogs.h"
 
 namespace ostrel::service {
 
@@ -37,80 +39,78 @@ TFeedbackForm::TFeedbackForm(const TFeedbackFormInfo& info, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       FInfo(info) {
   using detail::Tr;
-  setObjectName(QStringLiteral("TFeedbackForm"));
+  setObjectName(QStringLiteral("feedbackForm"));
   setWindowTitle(detail::ToQString(info.ProductName) + u' ' + Tr(u"feedback"));
   setFixedSize(525, 326);
 
-  FShowMessage = [this](QMessageBox::Icon icon, const QString& caption, const QString& text) {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
-    box.exec();
-  };
+  if (info.Dialogs == nullptr) FOwnDialogs = std::make_unique<app::TQtAppDialogs>();
+  FDialogs = info.Dialogs != nullptr ? info.Dialogs : FOwnDialogs.get();
 
   auto* panel3 = new QWidget(this);
-  panel3->setObjectName(QStringLiteral("Panel3"));
+  panel3->setObjectName(QStringLiteral("choiceRow"));
   panel3->setFixedHeight(46);
-  Panel4 = MakeChoicePanel("Panel4", Tr(u"I like it!"), detail::LikePicture(32), Image1, Panel4Caption);
-  Panel5 = MakeChoicePanel("Panel5", Tr(u"I dislike it!"), detail::DislikePicture(32), Image2, Panel5Caption);
+  LikePanel = MakeChoicePanel("likePanel", Tr(u"I like it!"), detail::LikePicture(32), LikeImage, LikeCaption);
+  DislikePanel = MakeChoicePanel("dislikePanel", Tr(u"I dislike it!"), detail::DislikePicture(32), DislikeImage, DislikeCaption);
   auto* choices = new QHBoxLayout(panel3);
   choices->setContentsMargins(0, 0, 0, 0);
   choices->setSpacing(0);
-  choices->addWidget(Panel4, 1);
-  choices->addWidget(Panel5, 1);
+  choices->addWidget(LikePanel, 1);
+  choices->addWidget(DislikePanel, 1);
 
-  Label1 = new QLabel(Tr(u"We would really appreciate your feedback."), this);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label2 = new QLabel(Tr(u"What did you like or dislike?"), this);
-  Label2->setObjectName(QStringLiteral("Label2"));
-  QFont bold = Label2->font();
+  RequestLabel = new QLabel(Tr(u"We would really appreciate your feedback."), this);
+  RequestLabel->setObjectName(QStringLiteral("requestLabel"));
+  CommentCaption = new QLabel(Tr(u"What did you like or dislike?"), this);
+  CommentCaption->setObjectName(QStringLiteral("commentCaption"));
+  QFont bold = CommentCaption->font();
   bold.setBold(true);
-  Label2->setFont(bold);
+  CommentCaption->setFont(bold);
 
-  Memo1 = new QPlainTextEdit(this);
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setTabChangesFocus(true);
-  connect(Memo1->document(), &QTextDocument::contentsChange, this,
+  CommentEdit = new QPlainTextEdit(this);
+  CommentEdit->setObjectName(QStringLiteral("commentEdit"));
+  CommentEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  CommentEdit->setTabChangesFocus(true);
+  connect(CommentEdit->document(), &QTextDocument::contentsChange, this,
           [this](int position, int, int added) { LimitCommentLength(position, added); });
 
   auto* panel1 = new QWidget(this);
-  panel1->setObjectName(QStringLiteral("Panel1"));
+  panel1->setObjectName(QStringLiteral("emailRow"));
   panel1->setFixedHeight(30);
-  Label3 = new QLabel(Tr(u"Include my e-mail:"), panel1);
-  Label3->setObjectName(QStringLiteral("Label3"));
-  Edit1 = new QLineEdit(panel1);
-  Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setMaxLength(kEmailMaxLength);
+  EmailCaption = new QLabel(Tr(u"Include my e-mail:"), panel1);
+  EmailCaption->setObjectName(QStringLiteral("emailCaption"));
+  EmailEdit = new QLineEdit(panel1);
+  EmailEdit->setObjectName(QStringLiteral("emailEdit"));
+  EmailEdit->setMaxLength(kEmailMaxLength);
   auto* emailRow = new QHBoxLayout(panel1);
   emailRow->setContentsMargins(0, 0, 0, 0);
-  emailRow->addWidget(Label3);
-  emailRow->addWidget(Edit1, 1);
+  emailRow->addWidget(EmailCaption);
+  emailRow->addWidget(EmailEdit, 1);
 
   auto* panel2 = new QWidget(this);
-  panel2->setObjectName(QStringLiteral("Panel2"));
+  panel2->setObjectName(QStringLiteral("buttonRow"));
   panel2->setFixedHeight(39);
-  BitBtn1 = new QPushButton(detail::FeedbackIcon(), Tr(u"Send"), panel2);
-  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setFixedWidth(172);
-  BitBtn1->setIconSize(QSize(24, 24));
+  SendButton = new QPushButton(detail::FeedbackIcon(), Tr(u"Send"), panel2);
+  SendButton->setObjectName(QStringLiteral("sendButton"));
+  SendButton->setFixedWidth(172);
+  SendButton->setIconSize(QSize(24, 24));
   // Enter in the e-mail box must not send by accident.
-  BitBtn1->setAutoDefault(false);
-  connect(BitBtn1, &QPushButton::clicked, this, &TFeedbackForm::BitBtn1Click);
+  SendButton->setAutoDefault(false);
+  connect(SendButton, &QPushButton::clicked, this, &TFeedbackForm::Send);
   auto* buttonRow = new QHBoxLayout(panel2);
   buttonRow->setContentsMargins(0, 4, 0, 4);
   buttonRow->addStretch(1);
-  buttonRow->addWidget(BitBtn1);
+  buttonRow->addWidget(SendButton);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(8, 8, 8, 4);
   column->setSpacing(4);
   column->addWidget(panel3);
-  column->addWidget(Label1);
-  column->addWidget(Label2);
-  column->addWidget(Memo1, 1);
+  column->addWidget(RequestLabel);
+  column->addWidget(CommentCaption);
+  column->addWidget(CommentEdit, 1);
   column->addWidget(panel1);
   column->addWidget(panel2);
 
-  Memo1->setFocus();
+  CommentEdit->setFocus();
 }
 
 QFrame* TFeedbackForm::MakeChoicePanel(const char* name, const QString& caption, const QPixmap& picture,
@@ -121,7 +121,7 @@ QFrame* TFeedbackForm::MakeChoicePanel(const char* name, const QString& caption,
   panel->setAutoFillBackground(true);
   panel->setLineWidth(2);
   image = new QLabel(panel);
-  image->setObjectName(QString::fromLatin1(name == std::string_view("Panel4") ? "Image1" : "Image2"));
+  image->setObjectName(QString::fromLatin1(name == std::string_view("likePanel") ? "likeImage" : "dislikeImage"));
   image->setFixedSize(32, 32);
   image->setPixmap(picture);
   captionLabel = new QLabel(caption, panel);
@@ -151,31 +151,31 @@ void TFeedbackForm::ShowChoice(QFrame* panel, QLabel* caption, bool selected) {
   caption->setPalette(text);
 }
 
-void TFeedbackForm::SetMessageHandler(TMessageHandler handler) { FShowMessage = std::move(handler); }
+TFeedbackForm::~TFeedbackForm() = default;
 
-void TFeedbackForm::Panel4Press() {
+void TFeedbackForm::ChooseLike() {
   FLikeSelected = !FLikeSelected;
   if (FLikeSelected) FDislikeSelected = false;
-  ShowChoice(Panel4, Panel4Caption, FLikeSelected);
-  ShowChoice(Panel5, Panel5Caption, FDislikeSelected);
+  ShowChoice(LikePanel, LikeCaption, FLikeSelected);
+  ShowChoice(DislikePanel, DislikeCaption, FDislikeSelected);
 }
 
-void TFeedbackForm::Panel5Press() {
+void TFeedbackForm::ChooseDislike() {
   FDislikeSelected = !FDislikeSelected;
   if (FDislikeSelected) FLikeSelected = false;
-  ShowChoice(Panel4, Panel4Caption, FLikeSelected);
-  ShowChoice(Panel5, Panel5Caption, FDislikeSelected);
+  ShowChoice(LikePanel, LikeCaption, FLikeSelected);
+  ShowChoice(DislikePanel, DislikeCaption, FDislikeSelected);
 }
 
 bool TFeedbackForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    if (watched == Panel4 || watched == Image1 || watched == Panel4Caption) {
-      Panel4Press();
+    if (watched == LikePanel || watched == LikeImage || watched == LikeCaption) {
+      ChooseLike();
       return true;
     }
-    if (watched == Panel5 || watched == Image2 || watched == Panel5Caption) {
-      Panel5Press();
+    if (watched == DislikePanel || watched == DislikeImage || watched == DislikeCaption) {
+      ChooseDislike();
       return true;
     }
   }
@@ -184,31 +184,31 @@ bool TFeedbackForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TFeedbackForm::LimitCommentLength(int position, int added) {
   // Like a length-limited edit box: what does not fit of a typed or pasted text is dropped.
-  const int excess = Memo1->document()->characterCount() - 1 - kCommentMaxLength;
+  const int excess = CommentEdit->document()->characterCount() - 1 - kCommentMaxLength;
   if (excess <= 0 || added <= 0) return;
-  const QSignalBlocker blocker(Memo1->document());
-  QTextCursor cursor(Memo1->document());
+  const QSignalBlocker blocker(CommentEdit->document());
+  QTextCursor cursor(CommentEdit->document());
   const int end = position + added;
   cursor.setPosition(std::max(position, end - excess));
   cursor.setPosition(end, QTextCursor::KeepAnchor);
   cursor.removeSelectedText();
-  Memo1->setTextCursor(cursor);
+  CommentEdit->setTextCursor(cursor);
 }
 
-void TFeedbackForm::BitBtn1Click() {
+void TFeedbackForm::Send() {
   using detail::Tr;
-  const std::u16string comment = mail::Trim(Memo1->toPlainText().toStdU16String());
-  const std::u16string text = FeedbackText(FLikeSelected, Panel4Caption->text().toStdU16String(), FDislikeSelected,
-                                           Panel5Caption->text().toStdU16String(), comment);
+  const std::u16string comment = mail::Trim(CommentEdit->toPlainText().toStdU16String());
+  const std::u16string text = FeedbackText(FLikeSelected, LikeCaption->text().toStdU16String(), FDislikeSelected,
+                                           DislikeCaption->text().toStdU16String(), comment);
   if (comment.empty()) {
-    Memo1->setFocus();
-    QApplication::beep();
+    CommentEdit->setFocus();
+    FDialogs->Beep();
     return;
   }
-  const std::u16string email = mail::Trim(Edit1->text().toStdU16String());
+  const std::u16string email = mail::Trim(EmailEdit->text().toStdU16String());
   if (!email.empty() && !IsValidEmailAddress(email)) {
-    Edit1->setFocus();
-    FShowMessage(QMessageBox::Critical, Tr(u"Failure"), Tr(u"Invalid e-mail address!"));
+    EmailEdit->setFocus();
+    FDialogs->ShowError(this, Tr(u"Failure"), Tr(u"Invalid e-mail address!"));
     return;
   }
 
@@ -226,11 +226,11 @@ void TFeedbackForm::BitBtn1Click() {
   }
 
   if (received) {
-    FShowMessage(QMessageBox::Information, Tr(u"Success"),
+    FDialogs->ShowInformation(this, Tr(u"Success"),
                  Tr(u"Your feedback is received.") + QStringLiteral("\n\n") + Tr(u"Thank you!"));
     accept();
   } else {
-    FShowMessage(QMessageBox::Critical, Tr(u"Failure"),
+    FDialogs->ShowError(this, Tr(u"Failure"),
                  Tr(u"Something went wrong. Your feedback could not be delivered.") + QStringLiteral("\n\n") +
                      Tr(u"Please try again later."));
   }

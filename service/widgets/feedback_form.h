@@ -8,9 +8,8 @@
 // with reject() at any time.
 
 #include <QDialog>
-#include <QMessageBox>
 
-#include <functional>
+#include <memory>
 #include <string>
 
 #include "service/feedback.h"
@@ -21,6 +20,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace ostrel::app {
+class IAppDialogs;
+}
+
 namespace ostrel::service {
 
 struct TFeedbackFormInfo {
@@ -28,6 +31,8 @@ struct TFeedbackFormInfo {
   std::u16string AppCaption;   // "Brimlow - Ostrel", sent as "appname"
   std::u16string AppVersion;   // "1.3", sent as "version"
   TFeedbackService Service;    // host from settings.ini, time-out 3000 ms
+  // Shows the outcome boxes and the beep of an empty comment; null: the real dialogs. Not owned.
+  app::IAppDialogs* Dialogs = nullptr;
 };
 
 class TFeedbackForm : public QDialog {
@@ -39,17 +44,15 @@ class TFeedbackForm : public QDialog {
 
   explicit TFeedbackForm(const TFeedbackFormInfo& info, QWidget* parent = nullptr);
 
-  // How a message box is shown; by default a QMessageBox owned by the window. Tests replace it.
-  using TMessageHandler = std::function<void(QMessageBox::Icon, const QString& caption, const QString& text)>;
-  void SetMessageHandler(TMessageHandler handler);
-
   bool LikeSelected() const { return FLikeSelected; }
   bool DislikeSelected() const { return FDislikeSelected; }
 
+  ~TFeedbackForm() override;
+
   // The handlers of the window; public so tests can drive them.
-  void Panel4Press();
-  void Panel5Press();
-  void BitBtn1Click();
+  void ChooseLike();
+  void ChooseDislike();
+  void Send();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,22 +64,23 @@ class TFeedbackForm : public QDialog {
   void LimitCommentLength(int position, int added);
 
   TFeedbackFormInfo FInfo;
-  TMessageHandler FShowMessage;
+  std::unique_ptr<app::IAppDialogs> FOwnDialogs;
+  app::IAppDialogs* FDialogs;
   bool FLikeSelected = false;
   bool FDislikeSelected = false;
 
-  QFrame* Panel4 = nullptr;
-  QFrame* Panel5 = nullptr;
-  QLabel* Image1 = nullptr;
-  QLabel* Image2 = nullptr;
-  QLabel* Panel4Caption = nullptr;
-  QLabel* Panel5Caption = nullptr;
-  QLabel* Label1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QPlainTextEdit* Memo1 = nullptr;
-  QLabel* Label3 = nullptr;
-  QLineEdit* Edit1 = nullptr;
-  QPushButton* BitBtn1 = nullptr;
+  QFrame* LikePanel = nullptr;
+  QFrame* DislikePanel = nullptr;
+  QLabel* LikeImage = nullptr;
+  QLabel* DislikeImage = nullptr;
+  QLabel* LikeCaption = nullptr;
+  QLabel* DislikeCaption = nullptr;
+  QLabel* RequestLabel = nullptr;
+  QLabel* CommentCaption = nullptr;
+  QPlainTextEdit* CommentEdit = nullptr;
+  QLabel* EmailCaption = nullptr;
+  QLineEdit* EmailEdit = nullptr;
+  QPushButton* SendButton = nullptr;
 };
 
 }  // namespace ostrel::service

@@ -105,11 +105,11 @@ TEST_F(AboutBoxTest, TextsFollowTheTranslation) {
     if (c.file != nullptr) Translation(c.file);
     TAboutBox box(Options());
     EXPECT_EQ(box.windowTitle(), QString::fromUtf8(c.caption));
-    EXPECT_EQ(box.findChild<QLabel*>("Label2")->text(), "Ostrel 1.0");
-    EXPECT_EQ(box.findChild<QPushButton*>("BitBtn1")->text(), QString::fromUtf8(c.ok));
-    EXPECT_EQ(box.findChild<QPushButton*>("BitBtn2")->text(), c.info);
+    EXPECT_EQ(box.findChild<QLabel*>("productLabel")->text(), "Ostrel 1.0");
+    EXPECT_EQ(box.findChild<QPushButton*>("okButton")->text(), QString::fromUtf8(c.ok));
+    EXPECT_EQ(box.findChild<QPushButton*>("infoButton")->text(), c.info);
     QStringList entries;
-    for (QAction* action : box.findChild<QMenu*>("PopupMenu1")->actions()) entries << action->text();
+    for (QAction* action : box.findChild<QMenu*>("infoMenu")->actions()) entries << action->text();
     EXPECT_EQ(entries, c.entries);
     EXPECT_EQ(box.size(), QSize(446, 374));
   }
@@ -121,7 +121,7 @@ TEST_F(AboutBoxTest, AnimationStateAfterAFewTicks) {
   TAboutBoxOptions options = Options();
   options.Random = [](int n) { return n > 0 ? n - 1 : 0; };
   TAboutBox box(options);
-  box.findChild<QTimer*>("tmTimer")->stop();
+  box.findChild<QTimer*>("rainTimer")->stop();
 
   const TRainState& rain = RainState();
   EXPECT_EQ(rain.RainWord, u"qor");
@@ -135,7 +135,7 @@ TEST_F(AboutBoxTest, AnimationStateAfterAFewTicks) {
   ASSERT_EQ(rain.Drops[0].speed, 3);
   ASSERT_EQ(rain.Drops[0].brightness, 99);
 
-  box.tmTimerTimer();
+  box.AnimateRain();
   // The first tick wrote the head on the last row and the trail above it, in column 0, then moved
   // every drop down (tick 0 is a multiple of every speed).
   const QImage canvas = box.Canvas().convertToFormat(QImage::Format_RGB32);
@@ -151,27 +151,27 @@ TEST_F(AboutBoxTest, AnimationStateAfterAFewTicks) {
   EXPECT_FALSE(cellHolds(lastRow, QColor(49, 84, 32)));
   EXPECT_EQ(rain.Drops[0].row, lastRow + 1);
 
-  for (int tick = 1; tick < 4; ++tick) box.tmTimerTimer();
+  for (int tick = 1; tick < 4; ++tick) box.AnimateRain();
   EXPECT_EQ(rain.RainTick, 4);
   EXPECT_EQ(rain.Drops[0].row, lastRow + 2) << "speed 3: moved on ticks 0 and 3 only";
   EXPECT_EQ(rain.Drops[rain.DropCount - 1].column, box.MatrixWidth() - 1);
-  box.tmTimerTimer();
-  box.tmTimerTimer();
-  box.tmTimerTimer();
+  box.AnimateRain();
+  box.AnimateRain();
+  box.AnimateRain();
   EXPECT_EQ(rain.Drops[0].row, 0) << "past row matrixHeight + 1: back to the top";
 }
 
 TEST_F(AboutBoxTest, ANewWindowAndAChangeOfDpiRestartTheAnimation) {
   TAboutBox first(Options());
-  for (int tick = 0; tick < 3; ++tick) first.tmTimerTimer();
+  for (int tick = 0; tick < 3; ++tick) first.AnimateRain();
   EXPECT_EQ(RainState().RainTick, 3);
   TAboutBox second(Options());
   EXPECT_EQ(RainState().RainTick, 0) << "the state is shared and starts afresh";
 
   second.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
-  for (int tick = 0; tick < 3; ++tick) second.tmTimerTimer();
-  auto* timer = second.findChild<QTimer*>("tmTimer");
+  for (int tick = 0; tick < 3; ++tick) second.AnimateRain();
+  auto* timer = second.findChild<QTimer*>("rainTimer");
   timer->stop();
   emit second.screen()->logicalDotsPerInchChanged(144);
   EXPECT_EQ(RainState().RainTick, 0);
@@ -183,8 +183,8 @@ TEST_F(AboutBoxTest, InfoMenuDropsDownAndAReclickClosesIt) {
   TAboutBox box(Options());
   box.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-  auto* info = box.findChild<QPushButton*>("BitBtn2");
-  auto* menu = box.findChild<QMenu*>("PopupMenu1");
+  auto* info = box.findChild<QPushButton*>("infoButton");
+  auto* menu = box.findChild<QMenu*>("infoMenu");
   int opened = 0;
   QPoint openedAt;
   QObject::connect(menu, &QMenu::aboutToShow, menu, [&] {
@@ -213,7 +213,7 @@ TEST_F(AboutBoxTest, LicenseOpensTheFileOrSaysItIsNotFound) {
   TAboutBox box(Options());
   box.show();
   auto seen = std::make_unique<TBoxWatch>();
-  box.findChild<QAction*>("LicensePrivacyPolicy1")->trigger();
+  box.findChild<QAction*>("license")->trigger();
   ASSERT_TRUE(seen->Shown);
   EXPECT_EQ(seen->Title, "Lisans");
   EXPECT_EQ(seen->Text, QString::fromUtf8("Dosya bulunamadı!"));
@@ -222,7 +222,7 @@ TEST_F(AboutBoxTest, LicenseOpensTheFileOrSaysItIsNotFound) {
 
   WriteFileBytes(Program.Path() / "license.txt", "Ostrel licence\n");
   seen = std::make_unique<TBoxWatch>();
-  box.findChild<QAction*>("LicensePrivacyPolicy1")->trigger();
+  box.findChild<QAction*>("license")->trigger();
   QTest::qWait(50);
   EXPECT_FALSE(seen->Shown);
   EXPECT_EQ(Shell.EditedFiles, QStringList({QString::fromStdString((Program.Path() / "license.txt").string())}));
@@ -234,9 +234,9 @@ TEST_F(AboutBoxTest, WebLinks) {
   TAboutBox box(options);
   box.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-  box.findChild<QAction*>("Credits1")->trigger();
-  box.findChild<QAction*>("Howtouninstall1")->trigger();
-  auto* link = box.findChild<QLabel*>("Label5");
+  box.findChild<QAction*>("acknowledgements")->trigger();
+  box.findChild<QAction*>("howToUninstall")->trigger();
+  auto* link = box.findChild<QLabel*>("homePageLink");
   QTest::mouseClick(link, Qt::LeftButton);
   EXPECT_EQ(Shell.OpenedUrls, QList<QUrl>({QUrl("https://www.brimlow.example/blog/credits-and-acknowledgements/"),
                                            QUrl("https://www.brimlow.example/blog/how-to-uninstall-brimlow-software/"),
@@ -249,11 +249,11 @@ TEST_F(AboutBoxTest, HiddenPictureSlidesInAndBack) {
   TAboutBox box(Options());
   box.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-  auto* panel = box.findChild<QFrame*>("Panel1");
-  auto* egg = box.findChild<QFrame*>("PanelEgg");
-  auto* icon = box.findChild<QLabel*>("VirtualImage1");
-  auto* picture = box.findChild<QLabel*>("ImageEgg");
-  auto* timer = box.findChild<QTimer*>("TimerEgg");
+  auto* panel = box.findChild<QFrame*>("infoPanel");
+  auto* egg = box.findChild<QFrame*>("hiddenPanel");
+  auto* icon = box.findChild<QLabel*>("appIconImage");
+  auto* picture = box.findChild<QLabel*>("hiddenImage");
+  auto* timer = box.findChild<QTimer*>("slideTimer");
   EXPECT_FALSE(egg->isVisible());
   EXPECT_EQ(panel->x(), 48);
   EXPECT_EQ(egg->geometry(), QRect(61, 77, 324, 220)) << "centred in the window";
@@ -264,22 +264,22 @@ TEST_F(AboutBoxTest, HiddenPictureSlidesInAndBack) {
   EXPECT_TRUE(egg->isVisible());
   EXPECT_EQ(timer->interval(), 5);
 
-  box.TimerEggTimer();
-  box.TimerEggTimer();
+  box.SlideTick();
+  box.SlideTick();
   EXPECT_EQ(panel->x(), 58);
   timer->start();
   QTest::mouseDClick(picture, Qt::LeftButton);
   EXPECT_TRUE(egg->isVisible()) << "the slide cannot be reversed while it runs";
   timer->stop();
   const int before = panel->x();
-  box.Image1DblClick();
+  box.AppIconDoubleClicked();
   timer->stop();
   EXPECT_EQ(panel->x(), before) << "a second double-click while sliding restarts nothing";
 
   int ticks = 0;
   timer->start();
   while (timer->isActive() && ticks < 1000) {
-    box.TimerEggTimer();
+    box.SlideTick();
     ++ticks;
   }
   EXPECT_FALSE(timer->isActive());
@@ -306,7 +306,7 @@ TEST_F(AboutBoxTest, DragsWithAnyButtonButTheRightOne) {
     TAboutBox box(Options());
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-    auto* logo = box.findChild<QLabel*>("Image2");
+    auto* logo = box.findChild<QLabel*>("logoImage");
     const QPoint start = box.pos();
     const QPoint from = logo->mapToGlobal(QPoint(20, 20));
     const QPoint to = from + QPoint(30, 12);
@@ -330,9 +330,9 @@ TEST_F(AboutBoxTest, OkAndEscapeClose) {
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     if (escape) {
-      QTest::keyClick(box.findChild<QPushButton*>("BitBtn2"), Qt::Key_Escape);
+      QTest::keyClick(box.findChild<QPushButton*>("infoButton"), Qt::Key_Escape);
     } else {
-      QTest::mouseClick(box.findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+      QTest::mouseClick(box.findChild<QPushButton*>("okButton"), Qt::LeftButton);
     }
     EXPECT_FALSE(box.isVisible());
   }

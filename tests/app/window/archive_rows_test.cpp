@@ -33,47 +33,47 @@ class ArchiveRowsTest : public WindowTest {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 60000) {
-      bool all = !Form->Scanning();
+      bool all = !Window->Scanning();
       for (int row = 0; row < FileList()->rowCount() && all; ++row)
-        all = !FileList()->item(row, TAppForm::kSizeColumn)->text().isEmpty();
+        all = !FileList()->item(row, MainWindow::kSizeColumn)->text().isEmpty();
       if (all) return true;
       QTest::qWait(10);
     }
     return false;
   }
   QString Cell(int row, int column) const { return FileList()->item(row, column)->text(); }
-  QString MessageCount() const { return Form->findChild<QLabel*>(QStringLiteral("messageCount"))->text(); }
+  QString MessageCountLabel() const { return Window->findChild<QLabel*>(QStringLiteral("messageCount"))->text(); }
 };
 
 TEST_F(ArchiveRowsTest, MboxIsOneRowPerMessageAndTheViewsShowTheSelectedOne) {
   const QString archive = WindowData("archive.mbox");
-  Form->Ekle(archive);
+  Window->AddPath(archive);
   ASSERT_TRUE(WaitForRows());
   ASSERT_EQ(FileList()->rowCount(), 45);
-  EXPECT_EQ(MessageCount(), QStringLiteral("45 messages"));
-  EXPECT_EQ(Cell(0, TAppForm::kFileColumn), archive + QStringLiteral(" \u203A 1"));
-  EXPECT_EQ(Cell(44, TAppForm::kFileColumn), archive + QStringLiteral(" \u203A 45"));
-  EXPECT_EQ(Cell(0, TAppForm::kSubjectColumn), QStringLiteral("Budget review #1"));
-  EXPECT_EQ(Cell(11, TAppForm::kSubjectColumn), QStringLiteral("Gr\u00FC\u00DFe aus M\u00FCnchen #12"));
-  EXPECT_EQ(Cell(11, TAppForm::kFromColumn), QStringLiteral("Bruno Keller"));
+  EXPECT_EQ(MessageCountLabel(), QStringLiteral("45 messages"));
+  EXPECT_EQ(Cell(0, MainWindow::kFileColumn), archive + QStringLiteral(" \u203A 1"));
+  EXPECT_EQ(Cell(44, MainWindow::kFileColumn), archive + QStringLiteral(" \u203A 45"));
+  EXPECT_EQ(Cell(0, MainWindow::kSubjectColumn), QStringLiteral("Budget review #1"));
+  EXPECT_EQ(Cell(11, MainWindow::kSubjectColumn), QStringLiteral("Gr\u00FC\u00DFe aus M\u00FCnchen #12"));
+  EXPECT_EQ(Cell(11, MainWindow::kFromColumn), QStringLiteral("Bruno Keller"));
   for (int row = 0; row < 45; ++row) {
     SCOPED_TRACE(row);
-    EXPECT_TRUE(Cell(row, TAppForm::kSubjectColumn).endsWith(QStringLiteral("#%1").arg(row + 1)));
+    EXPECT_TRUE(Cell(row, MainWindow::kSubjectColumn).endsWith(QStringLiteral("#%1").arg(row + 1)));
     // A message's own size, far below the archive's.
-    EXPECT_LT(FileList()->item(row, TAppForm::kSizeColumn)->data(TAppForm::SortKeyRole).toLongLong(),
+    EXPECT_LT(FileList()->item(row, MainWindow::kSizeColumn)->data(MainWindow::SortKeyRole).toLongLong(),
               QFileInfo(archive).size() / 10);
   }
   // The row commands that open the file open the archive.
-  EXPECT_EQ(Form->RowPath(11), archive);
+  EXPECT_EQ(Window->RowPath(11), archive);
 
-  Form->SelectOnlyRow(11);
+  Window->SelectOnlyRow(11);
   EXPECT_TRUE(Text("textView").startsWith(QStringLiteral("Message 12 of the archive.")));
   EXPECT_TRUE(Text("originalView").contains(QStringLiteral("<m12@example.org>")));
   EXPECT_FALSE(Text("originalView").contains(QStringLiteral("<m13@example.org>")));
 
   // Search marks the message, not the archive.
-  Form->findChild<QLineEdit*>(QStringLiteral("searchBox"))->setText(QStringLiteral("message 12 of"));
-  QTest::keyClick(Form->findChild<QLineEdit*>(QStringLiteral("searchBox")), Qt::Key_Return);
+  Window->findChild<QLineEdit*>(QStringLiteral("searchBox"))->setText(QStringLiteral("message 12 of"));
+  QTest::keyClick(Window->findChild<QLineEdit*>(QStringLiteral("searchBox")), Qt::Key_Return);
   ASSERT_FALSE(Dialogs.Informations.isEmpty());
   EXPECT_EQ(Dialogs.Informations.constLast().second, QStringLiteral("Found in 1 file!"));
   EXPECT_EQ(RowMarks().indexOf(QStringLiteral("tick")), 11);
@@ -81,23 +81,23 @@ TEST_F(ArchiveRowsTest, MboxIsOneRowPerMessageAndTheViewsShowTheSelectedOne) {
 
   // Delete Selected removes that message's row only.
   SelectRows({11, 12});
-  Trigger("DeleteSelected1");
+  Trigger("removeSelectedRows");
   EXPECT_EQ(FileList()->rowCount(), 43);
-  EXPECT_EQ(MessageCount(), QStringLiteral("43 messages"));
-  EXPECT_EQ(Cell(11, TAppForm::kFileColumn), archive + QStringLiteral(" \u203A 14"));
+  EXPECT_EQ(MessageCountLabel(), QStringLiteral("43 messages"));
+  EXPECT_EQ(Cell(11, MainWindow::kFileColumn), archive + QStringLiteral(" \u203A 14"));
 }
 
 TEST_F(ArchiveRowsTest, ExportsNameTheirFilesFromTheArchiveAndTheMessageNumber) {
   ostrel::test::ScratchFolder out;
-  Form->Ekle(WindowData("archive.mbox"));
-  Form->Ekle(WindowData("invoice.eml"));
+  Window->AddPath(WindowData("archive.mbox"));
+  Window->AddPath(WindowData("invoice.eml"));
   ASSERT_TRUE(WaitForRows());
   ASSERT_EQ(FileList()->rowCount(), 46);
 
-  Form->SelectOnlyRow(11);
+  Window->SelectOnlyRow(11);
   Dialogs.SaveAnswers = {Q(out.Path() / "twelve.txt"), Q(out.Path() / "twelve.eml")};
-  Trigger("SaveText1");
-  Trigger("SaveAsEml1");
+  Trigger("exportSelectedText");
+  Trigger("exportSelectedEml");
   EXPECT_EQ(Dialogs.ProposedSaveNames, (QStringList{QStringLiteral("archive 12.txt"), QStringLiteral("archive 12.eml")}));
   EXPECT_EQ(ostrel::test::ReadFileBytes(out.Path() / "twelve.txt").substr(0, 26), "Message 12 of the archive.");
   const std::string eml = ostrel::test::ReadFileBytes(out.Path() / "twelve.eml");
@@ -108,7 +108,7 @@ TEST_F(ArchiveRowsTest, ExportsNameTheirFilesFromTheArchiveAndTheMessageNumber) 
   const fs::path all = out.Path() / "all";
   fs::create_directories(all);
   Dialogs.FolderAnswers.push_back({Q(all)});
-  Trigger("MenuItem2");
+  Trigger("exportAllText");
   EXPECT_EQ(StatusText(), QStringLiteral("Exported 46 files to %1").arg(Q(all)));
   EXPECT_TRUE(fs::exists(all / "archive 1.txt"));
   EXPECT_TRUE(fs::exists(all / "archive 45.txt"));
@@ -121,16 +121,16 @@ TEST_F(ArchiveRowsTest, PstMessagesAreRowsAndAnUnreadablePstIsReportedOnce) {
   const QString locked = Pst("java-libpst/passworded.pst");
   if (!QFileInfo::exists(pst) || !QFileInfo::exists(locked)) GTEST_SKIP() << "the shared PST files are not there";
   // The command line's entries in order: the locked PST fails, the files after it still come in.
-  CreateForm({locked, pst, WindowData("archive.mbox"), WindowData("invoice.eml")});
+  StartWindow({locked, pst, WindowData("archive.mbox"), WindowData("invoice.eml")});
   QTest::qWait(200);  // the first tick of the start-up timer adds them
   ASSERT_TRUE(WaitForRows());
   ASSERT_EQ(FileList()->rowCount(), 4 + 45 + 1);
-  EXPECT_EQ(Cell(0, TAppForm::kFileColumn), pst + QStringLiteral(" \u203A Inbox/tmp \u203A 1"));
+  EXPECT_EQ(Cell(0, MainWindow::kFileColumn), pst + QStringLiteral(" \u203A Inbox/tmp \u203A 1"));
   QStringList subjects;
-  for (int row = 0; row < 4; ++row) subjects << Cell(row, TAppForm::kSubjectColumn);
+  for (int row = 0; row < 4; ++row) subjects << Cell(row, MainWindow::kSubjectColumn);
   EXPECT_EQ(subjects.count(QStringLiteral("original email")), 1) << subjects.join(u'|').toStdString();
   EXPECT_EQ(subjects.count(QStringLiteral("FW: original email")), 3) << subjects.join(u'|').toStdString();
-  EXPECT_EQ(Cell(49, TAppForm::kFileColumn), WindowData("invoice.eml"));
+  EXPECT_EQ(Cell(49, MainWindow::kFileColumn), WindowData("invoice.eml"));
 
   ASSERT_EQ(Dialogs.Errors.size(), 1);
   EXPECT_TRUE(Dialogs.Errors[0].second.contains(locked)) << Dialogs.Errors[0].second.toStdString();
@@ -138,7 +138,7 @@ TEST_F(ArchiveRowsTest, PstMessagesAreRowsAndAnUnreadablePstIsReportedOnce) {
       << Dialogs.Errors[0].second.toStdString();
 
   // The first message of the PST is on screen (the command line's first file is shown) and reads.
-  Form->SelectOnlyRow(0);
+  Window->SelectOnlyRow(0);
   EXPECT_FALSE(Text("originalView").isEmpty());
   EXPECT_EQ(Dialogs.Errors.size(), 1);
 }
@@ -148,19 +148,19 @@ TEST_F(ArchiveRowsTest, PstMessagesAreRowsAndAnUnreadablePstIsReportedOnce) {
 TEST_F(ArchiveRowsTest, ScreenshotOfAnMboxAndAPst) {
   const QString pst = Pst("apache-tika/testPST.pst");
   if (!QFileInfo::exists(pst)) GTEST_SKIP() << "the shared PST files are not there";
-  Form->setGeometry(QRect(QPoint(0, 0), QSize(1366, 850)).intersected(Form->screen()->availableGeometry()));
-  Form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-  Form->Ekle(WindowData("archive.mbox"));
-  Form->Ekle(pst);
+  Window->setGeometry(QRect(QPoint(0, 0), QSize(1366, 850)).intersected(Window->screen()->availableGeometry()));
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  Window->AddPath(WindowData("archive.mbox"));
+  Window->AddPath(pst);
   ASSERT_TRUE(WaitForRows());
   // The first PST message, shown below the mbox's last ones.
-  Form->SelectOnlyRow(45);
+  Window->SelectOnlyRow(45);
   FileList()->scrollToBottom();
   WaitForPreview();
   QTest::qWait(1500);
   const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR");
-  EXPECT_TRUE(Form->grab().save(QString::fromLocal8Bit(folder != nullptr ? folder : ".") +
+  EXPECT_TRUE(Window->grab().save(QString::fromLocal8Bit(folder != nullptr ? folder : ".") +
                                 QStringLiteral("/ostrel_archive_rows.png")));
 }
 
@@ -170,23 +170,23 @@ TEST_F(ArchiveRowsTest, ScreenshotOfAnMboxAndAPst) {
 TEST_F(ArchiveRowsTest, LongestStallWhileALargeMboxIsAdded) {
   const char* archive = std::getenv("OSTREL_STALL_MBOX");
   if (archive == nullptr) GTEST_SKIP() << "OSTREL_STALL_MBOX names no archive";
-  Form->resize(1366, 850);
-  Form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  Window->resize(1366, 850);
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
   qint64 rowsIn = -1;
   TStallProbe probe(2);
   probe.Start();
-  Form->Ekle(QString::fromLocal8Bit(archive));
+  Window->AddPath(QString::fromLocal8Bit(archive));
   const qint64 handler = probe.Elapsed();
   qint64 longestWhileIndexing = 0;
   while (probe.Elapsed() < 600000) {
     QTest::qWait(20);
-    if (rowsIn < 0 && !Form->Scanning()) {
+    if (rowsIn < 0 && !Window->Scanning()) {
       rowsIn = probe.Elapsed();
       longestWhileIndexing = probe.Longest();
     }
-    if (rowsIn >= 0 && FileList()->item(FileList()->rowCount() - 1, TAppForm::kSizeColumn) != nullptr &&
-        !FileList()->item(FileList()->rowCount() - 1, TAppForm::kSizeColumn)->text().isEmpty())
+    if (rowsIn >= 0 && FileList()->item(FileList()->rowCount() - 1, MainWindow::kSizeColumn) != nullptr &&
+        !FileList()->item(FileList()->rowCount() - 1, MainWindow::kSizeColumn)->text().isEmpty())
       break;
   }
   const qint64 total = probe.Elapsed();
@@ -194,7 +194,7 @@ TEST_F(ArchiveRowsTest, LongestStallWhileALargeMboxIsAdded) {
   const qint64 longest = probe.Longest();
   EXPECT_GT(FileList()->rowCount(), 1);
   std::printf("[ stall    ] %d messages of %s: longest event-loop stall %lld ms while indexing and adding rows "
-              "(Ekle %lld ms, rows in after %lld ms), %lld ms until every row's fields were in (after %lld ms)\n",
+              "(AddPath %lld ms, rows in after %lld ms), %lld ms until every row's fields were in (after %lld ms)\n",
               FileList()->rowCount(), archive, static_cast<long long>(longestWhileIndexing),
               static_cast<long long>(handler), static_cast<long long>(rowsIn), static_cast<long long>(longest),
               static_cast<long long>(total));

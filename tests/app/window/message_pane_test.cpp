@@ -28,20 +28,20 @@ using ostrel::test::TTestWebServer;
 
 class MessagePaneTest : public WindowTest {
  protected:
-  QString Label(const char* name) const { return Form->findChild<QLabel*>(QLatin1String(name))->text(); }
-  bool Shown(const char* name) const { return Form->findChild<QWidget*>(QLatin1String(name))->isVisibleTo(Form.get()); }
-  TPreviewView* Preview() const { return Form->findChild<TPreviewView*>(QStringLiteral("previewView")); }
+  QString Label(const char* name) const { return Window->findChild<QLabel*>(QLatin1String(name))->text(); }
+  bool Shown(const char* name) const { return Window->findChild<QWidget*>(QLatin1String(name))->isVisibleTo(Window.get()); }
+  TPreviewView* Preview() const { return Window->findChild<TPreviewView*>(QStringLiteral("previewView")); }
   QList<QToolButton*> Chips() const {
-    return Form->findChildren<QToolButton*>(QStringLiteral("attachmentChip"));
+    return Window->findChildren<QToolButton*>(QStringLiteral("attachmentChip"));
   }
   void ShowFile(const QString& path) {
-    Form->Ekle(path);
+    Window->AddPath(path);
     SelectRows({FileList()->rowCount() - 1});
   }
 };
 
 TEST_F(MessagePaneTest, HeaderPaneShowsDecodedFieldsFoldedRecipientsAndChips) {
-  Form->show();
+  Window->show();
   ShowFile(WindowData("newsletter.eml"));
   EXPECT_EQ(Label("headerSubject"), QStringLiteral("Spring newsletter \u2013 caf\u00e9 news"));
   EXPECT_EQ(Label("headerFrom"), QStringLiteral("\u00c5sa Bj\u00f6rk <asa@brimlow.example>"));
@@ -58,7 +58,7 @@ TEST_F(MessagePaneTest, HeaderPaneShowsDecodedFieldsFoldedRecipientsAndChips) {
   }
 
   // A click on the folded list shows everyone.
-  auto* to = Form->findChild<QLabel*>(QStringLiteral("headerTo"));
+  auto* to = Window->findChild<QLabel*>(QStringLiteral("headerTo"));
   QTest::mouseClick(to, Qt::LeftButton);
   EXPECT_TRUE(Label("headerTo").endsWith(QStringLiteral("dave@example.org, erin@example.org"))) << Label("headerTo").toStdString();
 
@@ -86,7 +86,7 @@ TEST_F(MessagePaneTest, HeaderPaneShowsDecodedFieldsFoldedRecipientsAndChips) {
   // Save As from the chip's menu.
   const QString target = QString::fromStdString((Data.Path() / "saved.pdf").string());
   Dialogs.SaveAnswers.push_back(target);
-  emit Form->findChild<THeaderPane*>(QStringLiteral("headerPane"))->AttachmentSaveAsRequested(pdf);
+  emit Window->findChild<THeaderPane*>(QStringLiteral("headerPane"))->AttachmentSaveAsRequested(pdf);
   EXPECT_EQ(Dialogs.ProposedSaveNames, QStringList{QStringLiteral("programme.pdf")});
   EXPECT_EQ(ostrel::test::ReadFileBytes(target.toStdString()), ostrel::test::ReadFileBytes(WindowData("attachment.pdf").toStdString()));
   EXPECT_TRUE(Dialogs.Errors.isEmpty());
@@ -103,11 +103,11 @@ TEST_F(MessagePaneTest, MessageWithoutHtmlShowsItsPlainTextInThePreview) {
   EXPECT_TRUE(SourceText().isEmpty());
   EXPECT_FALSE(Shown("remoteContentBar"));
   // The text view wraps long lines.
-  EXPECT_EQ(Form->findChild<QPlainTextEdit*>(QStringLiteral("textView"))->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(Window->findChild<QPlainTextEdit*>(QStringLiteral("textView"))->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 
 TEST_F(MessagePaneTest, InlinePicturesComeFromTheMessageAndRemoteOnesAreCounted) {
-  Form->show();
+  Window->show();
   ShowFile(WindowData("newsletter.eml"));
   ASSERT_TRUE(WaitForPreview());
   // The logo by cid:, the banner by Content-Location, both served by the preview from memory.
@@ -128,14 +128,14 @@ TEST_F(MessagePaneTest, LoadRemoteContentIsTheOnlyWayRemoteLoadsHappen) {
       "From: a@example.org\r\nSubject: Remote\r\nMIME-Version: 1.0\r\nContent-Type: text/html\r\n\r\n"
       "<html><body><img src=\"http://127.0.0.1:" + std::to_string(server.Port()) + "/pixel.gif\"></body></html>\r\n";
   const QString path = QString::fromStdString(Data.Write("remote.eml", message).string());
-  Form->show();
+  Window->show();
   ShowFile(path);
   ASSERT_TRUE(WaitForPreview());
   QTest::qWait(1500);
   EXPECT_TRUE(server.Requests().empty());
   EXPECT_EQ(Label("remoteContentLabel"), QStringLiteral("Remote content blocked: 1 item from 1 host."));
 
-  Form->findChild<QPushButton*>(QStringLiteral("loadRemoteContent"))->click();
+  Window->findChild<QPushButton*>(QStringLiteral("loadRemoteContent"))->click();
   ASSERT_TRUE(WaitForPreview());
   QElapsedTimer timer;
   timer.start();
@@ -156,7 +156,7 @@ TEST_F(MessagePaneTest, ForwardedMessageOpensAsAMessageAndBackReturns) {
   EXPECT_FALSE(Shown("messageTrail"));
 
   // Double-click in the attachment list.
-  auto* list = Form->findChild<QTreeWidget*>(QStringLiteral("attachmentsList"));
+  auto* list = Window->findChild<QTreeWidget*>(QStringLiteral("attachmentsList"));
   list->setCurrentItem(list->topLevelItem(0));
   emit list->itemDoubleClicked(list->topLevelItem(0), 0);
   EXPECT_TRUE(Shown("messageTrail"));
@@ -171,11 +171,11 @@ TEST_F(MessagePaneTest, ForwardedMessageOpensAsAMessageAndBackReturns) {
   // Its own exports: the HTML of the forwarded message under its own name.
   const QString target = QString::fromStdString((Data.Path() / "minutes.html").string());
   Dialogs.SaveAnswers.push_back(target);
-  Trigger("SaveHTML1");
+  Trigger("exportSelectedHtml");
   EXPECT_EQ(Dialogs.ProposedSaveNames.value(0), QStringLiteral("minutes.html"));
   EXPECT_NE(ostrel::test::ReadFileBytes(target.toStdString()).find("The board met on Monday."), std::string::npos);
 
-  Form->findChild<QPushButton*>(QStringLiteral("backButton"))->click();
+  Window->findChild<QPushButton*>(QStringLiteral("backButton"))->click();
   EXPECT_FALSE(Shown("messageTrail"));
   EXPECT_EQ(Label("headerSubject"), QStringLiteral("Fwd: Minutes of the board meeting"));
   EXPECT_EQ(Attachments(), QStringList{QStringLiteral("minutes.eml")});
@@ -189,12 +189,12 @@ TEST_F(MessagePaneTest, ForwardedMessageOpensAsAMessageAndBackReturns) {
 
 // Pictures of the pane at 1366 x 850 (app/window/screenshot.sh takes them under Xvfb).
 TEST_F(MessagePaneTest, PaneScreenshots) {
-  Form->resize(1366, 850);
-  Form->Ekle(WindowData("newsletter.eml"));
-  Form->Ekle(WindowData("invoice.eml"));
-  Form->Ekle(WindowData("forwarded.eml"));
-  Form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  Window->resize(1366, 850);
+  Window->AddPath(WindowData("newsletter.eml"));
+  Window->AddPath(WindowData("invoice.eml"));
+  Window->AddPath(WindowData("forwarded.eml"));
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
   const struct { int row; const char* file; bool openForwarded; } kShots[] = {
       {0, "pane_newsletter.png", false}, {1, "pane_plain_text.png", false}, {2, "pane_forwarded.png", true}};
   for (const auto& shot : kShots) {
@@ -202,7 +202,7 @@ TEST_F(MessagePaneTest, PaneScreenshots) {
     if (shot.openForwarded) Chips()[0]->click();
     ASSERT_TRUE(WaitForPreview());
     QTest::qWait(1500);  // the engine paints after it reports the load
-    ostrel::test::SaveScreenshot(*Form, shot.file);
+    ostrel::test::SaveScreenshot(*Window, shot.file);
   }
 }
 

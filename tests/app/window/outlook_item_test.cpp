@@ -19,8 +19,8 @@ QString OutlookData(const char* name) {
 
 TEST_F(WindowTest, OutlookItemShowsItsAttachmentsAndSavesAsEml) {
   ostrel::test::ScratchFolder out;
-  Form->Ekle(OutlookData("attachment_msg_inlineImg.msg"));
-  Form->Ekle(OutlookData("msgInMsgInMsg.msg"));
+  Window->AddPath(OutlookData("attachment_msg_inlineImg.msg"));
+  Window->AddPath(OutlookData("msgInMsgInMsg.msg"));
   SelectRows({0});
   EXPECT_EQ(Attachments(), (QStringList{QStringLiteral("image001.png"), QStringLiteral("image002.png"),
                                         QStringLiteral("image003.png"), QStringLiteral("image006.jpg")}));
@@ -28,7 +28,7 @@ TEST_F(WindowTest, OutlookItemShowsItsAttachmentsAndSavesAsEml) {
 
   const fs::path single = out.Path() / "chosen.eml";
   Dialogs.SaveAnswers = {QString::fromStdString(single.string())};
-  Trigger("SaveAsEml1");
+  Trigger("exportSelectedEml");
   EXPECT_EQ(Dialogs.ProposedSaveNames, QStringList{QStringLiteral("attachment_msg_inlineImg.eml")});
   EXPECT_NE(ostrel::test::ReadFileBytes(single).find("Subject: How to use and check database files from device\r\n"),
             std::string::npos);
@@ -36,41 +36,41 @@ TEST_F(WindowTest, OutlookItemShowsItsAttachmentsAndSavesAsEml) {
   const fs::path all = out.Path() / "all";
   fs::create_directories(all);
   Dialogs.FolderAnswers = {{QString::fromStdString(all.string())}};
-  Trigger("MenuItem5");
+  Trigger("exportAllEml");
   EXPECT_TRUE(fs::is_regular_file(all / "attachment_msg_inlineImg.eml"));
   EXPECT_TRUE(fs::is_regular_file(all / "msgInMsgInMsg.eml"));
   EXPECT_TRUE(Dialogs.Errors.isEmpty());
 
   // A picture of the window as a desktop shows it (under Xvfb, with OSTREL_SCREENSHOT_DIR set).
   if (const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR")) {
-    Form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-    Form->setGeometry(Form->screen()->availableGeometry());
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    Window->setGeometry(Window->screen()->availableGeometry());
     SelectRows({0});
     WaitForPreview();
     QTest::qWait(1500);
-    Form->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/ostrel_outlook_item.png"));
+    Window->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/ostrel_outlook_item.png"));
   }
 }
 
 // A message with a TNEF part (winmail.dat): the files in it are in the attachment list beside it,
 // and its RTF body is the message's text.
 TEST_F(WindowTest, TnefPartShowsTheFilesItHolds) {
-  Form->Ekle(QString::fromStdString(ostrel::test::TestDataPath("tnef_parts/tnef_with_text.eml").string()));
-  Form->Ekle(QString::fromStdString(ostrel::test::TestDataPath("tnef_parts/tnef_rtf_only.eml").string()));
+  Window->AddPath(QString::fromStdString(ostrel::test::TestDataPath("tnef_parts/tnef_with_text.eml").string()));
+  Window->AddPath(QString::fromStdString(ostrel::test::TestDataPath("tnef_parts/tnef_rtf_only.eml").string()));
   SelectRows({0});
   EXPECT_EQ(Attachments(), (QStringList{QStringLiteral("winmail.dat"), QStringLiteral("AUTHORS"),
                                         QStringLiteral("README")}));
   SelectRows({1});
   EXPECT_EQ(Attachments(), QStringList{QStringLiteral("WINMAIL.DAT")});
   if (const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR")) {
-    Form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-    Form->setGeometry(Form->screen()->availableGeometry());
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    Window->setGeometry(Window->screen()->availableGeometry());
     SelectRows({1});
     WaitForPreview();
     QTest::qWait(1500);
-    Form->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/ostrel_tnef_part.png"));
+    Window->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/ostrel_tnef_part.png"));
   }
 }
 

@@ -22,28 +22,28 @@ TEST_F(WindowTest, ScreenshotOfAMultipartHtmlMessage) {
   for (const auto& entry : std::filesystem::directory_iterator(ostrel::test::SamplesPath("")))
     if (entry.path().extension() == ".eml") samples.push_back(entry.path());
   std::sort(samples.begin(), samples.end());
-  for (const auto& sample : samples) Form->Ekle(QString::fromStdString(sample.string()));
-  Form->Ekle(WindowData("quarterly_report.eml"));
-  Form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-  auto* box = Form->findChild<QLineEdit*>(QStringLiteral("searchBox"));
+  for (const auto& sample : samples) Window->AddPath(QString::fromStdString(sample.string()));
+  Window->AddPath(WindowData("quarterly_report.eml"));
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  auto* box = Window->findChild<QLineEdit*>(QStringLiteral("searchBox"));
   box->setText(QStringLiteral("Quarterly report"));
   QTest::keyClick(box, Qt::Key_Return);
-  ASSERT_GE(Form->SelectedRow(), 0);
+  ASSERT_GE(Window->SelectedRow(), 0);
   ASSERT_TRUE(WaitForPreview());
   QTest::qWait(1500);  // the engine paints after it reports the load
 
   const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR");
   const QString prefix = QString::fromLocal8Bit(folder != nullptr ? folder : ".") + QStringLiteral("/ostrel_window");
-  EXPECT_TRUE(Form->grab().save(prefix + QStringLiteral(".png")));
+  EXPECT_TRUE(Window->grab().save(prefix + QStringLiteral(".png")));
 
-  Form->showMaximized();
+  Window->showMaximized();
   QTest::qWait(500);
   // Without a window manager (a bare Xvfb or the offscreen platform) nothing maximises: take the
   // screen's whole work area instead.
-  if (Form->size() == QSize(724, 470)) Form->setGeometry(Form->screen()->availableGeometry());
+  if (Window->size() == QSize(724, 470)) Window->setGeometry(Window->screen()->availableGeometry());
   QTest::qWait(1500);
-  EXPECT_TRUE(Form->grab().save(prefix + QStringLiteral("_maximised.png")));
+  EXPECT_TRUE(Window->grab().save(prefix + QStringLiteral("_maximised.png")));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The main window's side of the update check: TimerChecker starts the check on its first tick and,
+// The main window's side of the update check: UpdateCheckTimer starts the check on its first tick and,
 // once the check has finished, stops, enables "Update Notifications" and opens the update notice.
 
 #include <gtest/gtest.h>
@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <atomic>
 
-#include "app/window/app_form.h"
+#include "app/window/main_window.h"
 #include "service/checker.h"
-#include "service/widgets/new_ver.h"
+#include "service/widgets/update_notice.h"
 #include "tests/app/window/window_fixture.h"
 
 namespace ostrel::app::test {
@@ -28,17 +28,17 @@ TEST(UpdateCheckInTheWindow, TimerStartsTheCheckThenShowsItsOutcome) {
   TRecordingShell shell;
   ostrel::test::ScratchFolder data;
   int checksStarted = 0;
-  TAppFormOptions options;
+  MainWindowOptions options;
   options.Dialogs = &dialogs;
   options.Shell = &shell;
   options.DataFolder = QString::fromStdString(data.Path().string());
-  options.StartUpdateCheck = [&checksStarted](TAppForm&) {
+  options.StartUpdateCheck = [&checksStarted](MainWindow&) {
     ++checksStarted;
     return std::unique_ptr<service::TChecker>();  // the test plays the check thread itself
   };
-  TAppForm form(options);
-  auto* timer = form.findChild<QTimer*>(QStringLiteral("TimerChecker"));
-  auto* entry = form.findChild<QAction*>(QStringLiteral("UpdateNotifications1"));
+  MainWindow form(options);
+  auto* timer = form.findChild<QTimer*>(QStringLiteral("updateCheckTimer"));
+  auto* entry = form.findChild<QAction*>(QStringLiteral("updateNotifications"));
   ASSERT_NE(timer, nullptr);
   ASSERT_NE(entry, nullptr);
   EXPECT_TRUE(timer->isActive());
@@ -61,7 +61,7 @@ TEST(UpdateCheckInTheWindow, TimerStartsTheCheckThenShowsItsOutcome) {
   EXPECT_FALSE(timer->isActive());
   EXPECT_TRUE(entry->isEnabled());
   EXPECT_FALSE(entry->isChecked());
-  auto* notice = form.findChild<service::TNewVer*>();
+  auto* notice = form.findChild<service::UpdateNotice*>();
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->LinkAddress(), QStringLiteral("https://brimlow.example/download/"));
 

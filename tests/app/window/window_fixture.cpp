@@ -40,17 +40,17 @@ QString WindowData(const char* name) {
   return QString::fromStdString(ostrel::test::TestDataPath(std::string("window/") + name).string());
 }
 
-void WindowTest::CreateForm(const QStringList& arguments) {
-  Form.reset();
-  TAppFormOptions options;
+void WindowTest::StartWindow(const QStringList& arguments) {
+  Window.reset();
+  MainWindowOptions options;
   options.Dialogs = &Dialogs;
   options.Shell = &Shell;
   options.Arguments = arguments;
   options.DataFolder = QString::fromStdString(Data.Path().string());
-  Form = std::make_unique<TAppForm>(options);
+  Window = std::make_unique<MainWindow>(options);
 }
 
-QTableWidget* WindowTest::FileList() const { return Form->findChild<QTableWidget*>(QStringLiteral("fileList")); }
+QTableWidget* WindowTest::FileList() const { return Window->findChild<QTableWidget*>(QStringLiteral("fileList")); }
 
 QStringList WindowTest::RowCaptions() const {
   QStringList captions;
@@ -60,43 +60,43 @@ QStringList WindowTest::RowCaptions() const {
 
 QStringList WindowTest::RowSizes() const {
   QStringList sizes;
-  for (int row = 0; row < FileList()->rowCount(); ++row) sizes << FileList()->item(row, TAppForm::kSizeColumn)->text();
+  for (int row = 0; row < FileList()->rowCount(); ++row) sizes << FileList()->item(row, MainWindow::kSizeColumn)->text();
   return sizes;
 }
 
 QStringList WindowTest::RowMarks() const {
   QStringList marks;
   for (int row = 0; row < FileList()->rowCount(); ++row)
-    marks << FileList()->item(row, 0)->data(TAppForm::RowMarkRole).toString();
+    marks << FileList()->item(row, 0)->data(MainWindow::RowMarkRole).toString();
   return marks;
 }
 
 QStringList WindowTest::Attachments() const {
-  auto* list = Form->findChild<QTreeWidget*>(QStringLiteral("attachmentsList"));
+  auto* list = Window->findChild<QTreeWidget*>(QStringLiteral("attachmentsList"));
   QStringList names;
   for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
   return names;
 }
 
 QStringList WindowTest::Parts() const {
-  auto* list = Form->findChild<QListWidget*>(QStringLiteral("partsList"));
+  auto* list = Window->findChild<QListWidget*>(QStringLiteral("partsList"));
   QStringList parts;
   for (int i = 0; i < list->count(); ++i) parts << list->item(i)->text();
   return parts;
 }
 
 QString WindowTest::Text(const char* objectName) const {
-  return Form->findChild<QPlainTextEdit*>(QLatin1String(objectName))->toPlainText();
+  return Window->findChild<QPlainTextEdit*>(QLatin1String(objectName))->toPlainText();
 }
 
-QString WindowTest::StatusText() const { return Form->findChild<QLabel*>(QStringLiteral("statusPanel"))->text(); }
+QString WindowTest::StatusText() const { return Window->findChild<QLabel*>(QStringLiteral("statusPanel"))->text(); }
 
 QString WindowTest::SourceText() const {
-  return Form->findChild<QsciScintilla*>(QStringLiteral("sourceEditor"))->text();
+  return Window->findChild<QsciScintilla*>(QStringLiteral("sourceEditor"))->text();
 }
 
 void WindowTest::Trigger(const char* actionName) {
-  QAction* action = Form->findChild<QAction*>(QLatin1String(actionName));
+  QAction* action = Window->findChild<QAction*>(QLatin1String(actionName));
   ASSERT_NE(action, nullptr) << actionName;
   action->trigger();
 }
@@ -109,7 +109,7 @@ void WindowTest::SelectRows(const QList<int>& rows) {
 }
 
 bool WindowTest::WaitForPreview() {
-  auto* preview = Form->findChild<TPreviewView*>(QStringLiteral("previewView"));
+  auto* preview = Window->findChild<TPreviewView*>(QStringLiteral("previewView"));
   QElapsedTimer timer;
   timer.start();
   while (timer.elapsed() < 30000) {
@@ -121,7 +121,7 @@ bool WindowTest::WaitForPreview() {
 }
 
 QString WindowTest::PreviewDocument() {
-  auto* preview = Form->findChild<TPreviewView*>(QStringLiteral("previewView"));
+  auto* preview = Window->findChild<TPreviewView*>(QStringLiteral("previewView"));
   QString html;
   bool done = false;
   preview->page()->toHtml([&](const QString& result) {

@@ -15,7 +15,7 @@
 #include <deque>
 #include <memory>
 
-#include "app/window/app_form.h"
+#include "app/window/main_window.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/test_support.h"
 #include "ui/app_dialogs.h"
@@ -53,11 +53,11 @@ QString WindowData(const char* name);
 
 class WindowTest : public ::testing::Test {
  protected:
-  void SetUp() override { CreateForm({}); }
-  void TearDown() override { Form.reset(); }
+  void SetUp() override { StartWindow({}); }
+  void TearDown() override { Window.reset(); }
 
   // Replaces the window with a new one started with `arguments`.
-  void CreateForm(const QStringList& arguments);
+  void StartWindow(const QStringList& arguments);
 
   QTableWidget* FileList() const;
   QStringList RowCaptions() const;
@@ -78,7 +78,7 @@ class WindowTest : public ::testing::Test {
   TScriptedDialogs Dialogs;
   TRecordingShell Shell;
   ostrel::test::ScratchFolder Data;
-  std::unique_ptr<TAppForm> Form;
+  std::unique_ptr<MainWindow> Window;
 };
 
 }  // namespace ostrel::app::test

@@ -143,7 +143,7 @@ class TranslateFormTest : public ::testing::Test {
     return options;
   }
 
-  static TLanguageComboBox* Combo(TTranslateForm& form) { return form.findChild<TLanguageComboBox*>("ComboBox1"); }
+  static TLanguageComboBox* Combo(TTranslateForm& form) { return form.findChild<TLanguageComboBox*>("languageBox"); }
   static QStringList Items(TTranslateForm& form) {
     QStringList items;
     for (int i = 0; i < Combo(form)->count(); ++i) items << Combo(form)->itemText(i);
@@ -154,9 +154,9 @@ class TranslateFormTest : public ::testing::Test {
     ASSERT_EQ(Combo(form)->currentText(), language);
   }
   static QStringList Translators(TTranslateForm& form) {
-    return form.findChild<QPlainTextEdit*>("RichEdit1")->toPlainText().split(u'\n');
+    return form.findChild<QPlainTextEdit*>("translatorsView")->toPlainText().split(u'\n');
   }
-  static void ClickOk(TTranslateForm& form) { QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton); }
+  static void ClickOk(TTranslateForm& form) { QTest::mouseClick(form.findChild<QPushButton*>("okButton"), Qt::LeftButton); }
 
   ScratchFolder Program;
   ScratchFolder Data;
@@ -190,12 +190,12 @@ TEST_F(TranslateFormTest, OpensOnTheActiveLanguageWithItsTexts) {
   EXPECT_EQ(Combo(form)->currentText(), "German");
   EXPECT_EQ(form.LanguageAtOpen(), "German");
   EXPECT_EQ(form.windowTitle(), "Sprache");
-  EXPECT_EQ(form.findChild<QLabel*>("Label1")->text(), QString::fromUtf8("Sprache der Benutzeroberfläche:"));
-  EXPECT_EQ(form.findChild<QLabel*>("Label2")->text(), QString::fromUtf8("Übersetzt von:"));
-  EXPECT_EQ(form.findChild<QLabel*>("Label3")->text(), QString::fromUtf8("An der Übersetzung mitwirken"));
-  EXPECT_EQ(form.findChild<QPushButton*>("Button1")->text(), "OK") << "no entry: English";
-  EXPECT_EQ(form.findChild<QAction*>("Copy1")->text(), "Kopieren");
-  EXPECT_EQ(form.findChild<QAction*>("SelectAll1")->text(), QString::fromUtf8("Alles auswählen"));
+  EXPECT_EQ(form.findChild<QLabel*>("languageCaption")->text(), QString::fromUtf8("Sprache der Benutzeroberfläche:"));
+  EXPECT_EQ(form.findChild<QLabel*>("translatorsCaption")->text(), QString::fromUtf8("Übersetzt von:"));
+  EXPECT_EQ(form.findChild<QLabel*>("translationPageLink")->text(), QString::fromUtf8("An der Übersetzung mitwirken"));
+  EXPECT_EQ(form.findChild<QPushButton*>("okButton")->text(), "OK") << "no entry: English";
+  EXPECT_EQ(form.findChild<QAction*>("copyTranslators")->text(), "Kopieren");
+  EXPECT_EQ(form.findChild<QAction*>("selectAllTranslators")->text(), QString::fromUtf8("Alles auswählen"));
 
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -353,17 +353,17 @@ TEST_F(TranslateFormTest, LinkMenuAndEscape) {
   TTranslateForm form(Options());
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  auto* link = form.findChild<QLabel*>("Label3");
+  auto* link = form.findChild<QLabel*>("translationPageLink");
   EXPECT_EQ(link->toolTip(), "https://brimlow.example/translation/");
   QTest::mouseClick(link, Qt::LeftButton);
   EXPECT_EQ(Shell.OpenedUrls, QList<QUrl>({QUrl("https://brimlow.example/translation/")}));
 
   Select(form, "German");
-  auto* translators = form.findChild<QPlainTextEdit*>("RichEdit1");
+  auto* translators = form.findChild<QPlainTextEdit*>("translatorsView");
   EXPECT_TRUE(translators->isReadOnly());
-  form.findChild<QAction*>("SelectAll1")->trigger();
+  form.findChild<QAction*>("selectAllTranslators")->trigger();
   EXPECT_EQ(translators->textCursor().selectedText().size(), translators->toPlainText().size());
-  form.findChild<QAction*>("Copy1")->trigger();
+  form.findChild<QAction*>("copyTranslators")->trigger();
   EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Anna Schmidt"));
 
   QTest::keyClick(translators, Qt::Key_Escape);

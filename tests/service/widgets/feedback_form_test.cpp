@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +15,7 @@
 #include "tests/service/test_web_server.h"
 #include "tests/service/widgets/test_language.h"
 #include "tests/support/screenshot.h"
+#include "ui/app_dialogs.h"
 
 namespace ostrel::service {
 namespace {
@@ -27,15 +29,32 @@ struct TShownMessage {
   QString Text;
 };
 
+// Records the boxes the form shows, with the icon each would have.
+class TRecordingDialogs : public app::IAppDialogs {
+ public:
+  explicit TRecordingDialogs(std::vector<TShownMessage>& shown) : FShown(shown) {}
+  QStringList ChooseMessageFiles(QWidget*) override { return {}; }
+  QString ChooseSaveFile(QWidget*, const QString&) override { return {}; }
+  QStringList ChooseFolders(QWidget*, const QString&, bool) override { return {}; }
+  void ShowError(QWidget*, const QString& title, const QString& text) override {
+    FShown.push_back({QMessageBox::Critical, title, text});
+  }
+  void ShowInformation(QWidget*, const QString& title, const QString& text) override {
+    FShown.push_back({QMessageBox::Information, title, text});
+  }
+  void Beep() override {}
+
+ private:
+  std::vector<TShownMessage>& FShown;
+};
+
 class FeedbackFormTest : public ::testing::Test {
  protected:
   // Feedback goes over https only: the servers are https ones whose certificate the form trusts.
   std::unique_ptr<TFeedbackForm> MakeForm(std::u16string host, std::string caFile) {
-    auto form = std::make_unique<TFeedbackForm>(TFeedbackFormInfo{
-        u"Ostrel", u"Brimlow - Ostrel", u"1.3", TFeedbackService{std::move(host), 3000, std::move(caFile)}});
-    form->SetMessageHandler([this](QMessageBox::Icon icon, const QString& caption, const QString& text) {
-      messages.push_back({icon, caption, text});
-    });
+    auto form = std::make_unique<TFeedbackForm>(
+        TFeedbackFormInfo{u"Ostrel", u"Brimlow - Ostrel", u"1.3",
+                          TFeedbackService{std::move(host), 3000, std::move(caFile)}, &dialogs});
     form->show();
     return form;
   }
@@ -44,18 +63,19 @@ class FeedbackFormTest : public ::testing::Test {
 
   TTestWebServer server{TTestWebServer::TScheme::Https};
   std::vector<TShownMessage> messages;
+  TRecordingDialogs dialogs{messages};
 };
 
 TEST_F(FeedbackFormTest, Texts) {
   auto form = MakeForm(server.Host(), server.CaFile());
   EXPECT_EQ(form->windowTitle(), "Ostrel feedback");
   EXPECT_EQ(form->size(), QSize(525, 326));
-  EXPECT_EQ(form->findChild<QLabel*>("Label1")->text(), "We would really appreciate your feedback.");
-  EXPECT_EQ(form->findChild<QLabel*>("Label2")->text(), "What did you like or dislike?");
-  EXPECT_EQ(form->findChild<QLabel*>("Label3")->text(), "Include my e-mail:");
-  EXPECT_EQ(form->findChild<QPushButton*>("BitBtn1")->text(), "Send");
-  EXPECT_EQ(form->findChild<QLabel*>("Panel4Caption")->text(), "I like it!");
-  EXPECT_EQ(form->findChild<QLabel*>("Panel5Caption")->text(), "I dislike it!");
+  EXPECT_EQ(form->findChild<QLabel*>("requestLabel")->text(), "We would really appreciate your feedback.");
+  EXPECT_EQ(form->findChild<QLabel*>("commentCaption")->text(), "What did you like or dislike?");
+  EXPECT_EQ(form->findChild<QLabel*>("emailCaption")->text(), "Include my e-mail:");
+  EXPECT_EQ(form->findChild<QPushButton*>("sendButton")->text(), "Send");
+  EXPECT_EQ(form->findChild<QLabel*>("likePanelCaption")->text(), "I like it!");
+  EXPECT_EQ(form->findChild<QLabel*>("dislikePanelCaption")->text(), "I dislike it!");
 }
 
 TEST_F(FeedbackFormTest, ChoicePanels) {
@@ -65,12 +85,12 @@ TEST_F(FeedbackFormTest, ChoicePanels) {
     bool like;
     bool dislike;
   } cases[] = {
-      {"like", {{"Panel4", Qt::LeftButton}}, true, false},
-      {"like through its picture", {{"Image1", Qt::LeftButton}}, true, false},
-      {"like twice clears it", {{"Panel4", Qt::LeftButton}, {"Image1", Qt::LeftButton}}, false, false},
-      {"dislike moves the choice", {{"Panel4", Qt::LeftButton}, {"Panel5", Qt::LeftButton}}, false, true},
-      {"like moves it back", {{"Image2", Qt::LeftButton}, {"Panel4Caption", Qt::LeftButton}}, true, false},
-      {"right button does nothing", {{"Panel4", Qt::RightButton}, {"Panel5", Qt::MiddleButton}}, false, false},
+      {"like", {{"likePanel", Qt::LeftButton}}, true, false},
+      {"like through its picture", {{"likeImage", Qt::LeftButton}}, true, false},
+      {"like twice clears it", {{"likePanel", Qt::LeftButton}, {"likeImage", Qt::LeftButton}}, false, false},
+      {"dislike moves the choice", {{"likePanel", Qt::LeftButton}, {"dislikePanel", Qt::LeftButton}}, false, true},
+      {"like moves it back", {{"dislikeImage", Qt::LeftButton}, {"likePanelCaption", Qt::LeftButton}}, true, false},
+      {"right button does nothing", {{"likePanel", Qt::RightButton}, {"dislikePanel", Qt::MiddleButton}}, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,7 +99,7 @@ TEST_F(FeedbackFormTest, ChoicePanels) {
     EXPECT_EQ(form->LikeSelected(), c.like);
     EXPECT_EQ(form->DislikeSelected(), c.dislike);
     const QPalette::ColorRole expected = c.like ? QPalette::Highlight : QPalette::Button;
-    EXPECT_EQ(Child(*form, "Panel4")->palette().color(QPalette::Window), form->palette().color(expected));
+    EXPECT_EQ(Child(*form, "likePanel")->palette().color(QPalette::Window), form->palette().color(expected));
   }
 }
 
@@ -97,18 +117,18 @@ TEST_F(FeedbackFormTest, Send) {
     const char* focus;               // where the focus goes when nothing is sent
     bool closed;
   } cases[] = {
-      {"blank comment sends nothing", "Panel4", " \n\t \n ", "", "OK", false, std::nullopt, std::nullopt, "Memo1",
+      {"blank comment sends nothing", "likePanel", " \n\t \n ", "", "OK", false, std::nullopt, std::nullopt, "commentEdit",
        false},
       {"invalid e-mail", nullptr, "Nice", "user@localhost", "OK", false, std::nullopt, "Invalid e-mail address!",
-       "Edit1", false},
-      {"received, e-mail trimmed", "Panel4", "  Great tool \n", " me@example.com ", "OK\r\n", false,
+       "emailEdit", false},
+      {"received, e-mail trimmed", "likePanel", "  Great tool \n", " me@example.com ", "OK\r\n", false,
        TFields{{"cmd", "feedback"},
                {"appname", "Brimlow - Ostrel"},
                {"version", "1.3"},
                {"feedback", "I like it!\rGreat tool"},
                {"email", "me@example.com"}},
        "Your feedback is received.\n\nThank you!", nullptr, true},
-      {"no e-mail field, lower-case ok is a failure", "Panel5", "Too slow", "", "ok", false,
+      {"no e-mail field, lower-case ok is a failure", "dislikePanel", "Too slow", "", "ok", false,
        TFields{{"cmd", "feedback"},
                {"appname", "Brimlow - Ostrel"},
                {"version", "1.3"},
@@ -123,10 +143,10 @@ TEST_F(FeedbackFormTest, Send) {
     messages.clear();
     auto form = MakeForm(c.serverDown ? u"127.0.0.1:1" : web.Host(), web.CaFile());
     if (c.choice) QTest::mousePress(Child(*form, c.choice), Qt::LeftButton);
-    form->findChild<QPlainTextEdit*>("Memo1")->setPlainText(c.comment);
-    form->findChild<QLineEdit*>("Edit1")->setText(c.email);
-    form->findChild<QPushButton*>("BitBtn1")->setFocus();
-    QTest::mouseClick(form->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+    form->findChild<QPlainTextEdit*>("commentEdit")->setPlainText(c.comment);
+    form->findChild<QLineEdit*>("emailEdit")->setText(c.email);
+    form->findChild<QPushButton*>("sendButton")->setFocus();
+    QTest::mouseClick(form->findChild<QPushButton*>("sendButton"), Qt::LeftButton);
 
     const auto requests = web.Requests();
     if (c.sent) {
@@ -152,7 +172,7 @@ TEST_F(FeedbackFormTest, Send) {
     if (c.closed) {
       EXPECT_EQ(form->result(), QDialog::Accepted);
     } else {
-      EXPECT_EQ(form->findChild<QPlainTextEdit*>("Memo1")->toPlainText(), c.comment) << "entries kept";
+      EXPECT_EQ(form->findChild<QPlainTextEdit*>("commentEdit")->toPlainText(), c.comment) << "entries kept";
     }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "busy cursor restored";
   }
@@ -165,12 +185,12 @@ TEST_F(FeedbackFormTest, TranslatedTexts) {
   server.SetReply("OK");
   auto form = MakeForm(server.Host(), server.CaFile());
   EXPECT_EQ(form->windowTitle(), "Ostrel Feedback");
-  EXPECT_EQ(form->findChild<QLabel*>("Panel4Caption")->text(), QString::fromUtf8("Gef\xC3\xA4llt mir!"));
-  EXPECT_EQ(form->findChild<QLabel*>("Panel5Caption")->text(), "I dislike it!") << "no entry: English";
+  EXPECT_EQ(form->findChild<QLabel*>("likePanelCaption")->text(), QString::fromUtf8("Gef\xC3\xA4llt mir!"));
+  EXPECT_EQ(form->findChild<QLabel*>("dislikePanelCaption")->text(), "I dislike it!") << "no entry: English";
 
-  QTest::mousePress(Child(*form, "Panel4"), Qt::LeftButton);
-  form->findChild<QPlainTextEdit*>("Memo1")->setPlainText("Super");
-  form->BitBtn1Click();
+  QTest::mousePress(Child(*form, "likePanel"), Qt::LeftButton);
+  form->findChild<QPlainTextEdit*>("commentEdit")->setPlainText("Super");
+  form->Send();
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(server.Requests()[0].Form()[3],
             (std::pair<std::string, std::string>{"feedback", "I like it! (Gef\xC3\xA4llt mir!)\rSuper"}));
@@ -181,20 +201,20 @@ TEST_F(FeedbackFormTest, TranslatedTexts) {
 
 TEST_F(FeedbackFormTest, LengthLimits) {
   auto form = MakeForm(server.Host(), server.CaFile());
-  auto* memo = form->findChild<QPlainTextEdit*>("Memo1");
+  auto* memo = form->findChild<QPlainTextEdit*>("commentEdit");
   memo->insertPlainText(QString(9990, 'a'));
   memo->insertPlainText(QString(50, 'b'));
   EXPECT_EQ(memo->toPlainText(), QString(9990, 'a') + QString(10, 'b'));
   memo->insertPlainText("c");
   EXPECT_EQ(memo->toPlainText().size(), TFeedbackForm::kCommentMaxLength);
 
-  auto* email = form->findChild<QLineEdit*>("Edit1");
+  auto* email = form->findChild<QLineEdit*>("emailEdit");
   email->setText(QString(150, 'x'));
   EXPECT_EQ(email->text().size(), TFeedbackForm::kEmailMaxLength);
 }
 
 TEST_F(FeedbackFormTest, EscapeCloses) {
-  for (const char* name : {"Memo1", "Edit1", "BitBtn1"}) {
+  for (const char* name : {"commentEdit", "emailEdit", "sendButton"}) {
     SCOPED_TRACE(name);
     auto form = MakeForm(server.Host(), server.CaFile());
     QApplication::setActiveWindow(form.get());
@@ -209,9 +229,9 @@ TEST_F(FeedbackFormTest, EscapeCloses) {
 
 TEST_F(FeedbackFormTest, Screenshot) {
   auto form = MakeForm(server.Host(), server.CaFile());
-  QTest::mousePress(Child(*form, "Panel4"), Qt::LeftButton);
-  form->findChild<QPlainTextEdit*>("Memo1")->setPlainText("Opens every .eml file I have thrown at it.\nThanks!");
-  form->findChild<QLineEdit*>("Edit1")->setText("reader@example.com");
+  QTest::mousePress(Child(*form, "likePanel"), Qt::LeftButton);
+  form->findChild<QPlainTextEdit*>("commentEdit")->setPlainText("Opens every .eml file I have thrown at it.\nThanks!");
+  form->findChild<QLineEdit*>("emailEdit")->setText("reader@example.com");
   ostrel::test::SaveScreenshot(*form, "feedback_form.png");
 }
 

@@ -12,23 +12,23 @@
 #include "app/core/paper_size.h"
 #include "app/pdf/pdf_renderer.h"
 #include "app/pdf/print_page.h"
-#include "app/window/app_form.h"
+#include "app/window/main_window.h"
 #include "app/window/core_bridge.h"
 #include "ui/app_dialogs.h"
 
 namespace ostrel::app {
 
-void TAppForm::CreatePrintActions() {
-  auto* fileMenu = findChild<QMenu*>(QStringLiteral("File1"));
-  QAction* exit = fileMenu != nullptr ? findChild<QAction*>(QStringLiteral("Exit1")) : nullptr;
+void MainWindow::CreatePrintActions() {
+  auto* fileMenu = findChild<QMenu*>(QStringLiteral("fileMenu"));
+  QAction* exit = fileMenu != nullptr ? findChild<QAction*>(QStringLiteral("quit")) : nullptr;
   if (fileMenu != nullptr) {
     auto* print = new QAction(QStringLiteral("&Print..."), fileMenu);
-    print->setObjectName(QStringLiteral("Print1"));
+    print->setObjectName(QStringLiteral("print"));
     print->setShortcut(QKeySequence::Print);
-    Bind(print, &QAction::triggered, &TAppForm::Print1Click);
+    Bind(print, &QAction::triggered, &MainWindow::PrintSelected);
     auto* savePdf = new QAction(QStringLiteral("Save as P&DF..."), fileMenu);
-    savePdf->setObjectName(QStringLiteral("SaveAsPdf1"));
-    Bind(savePdf, &QAction::triggered, &TAppForm::SaveAsPdf1Click);
+    savePdf->setObjectName(QStringLiteral("savePdf"));
+    Bind(savePdf, &QAction::triggered, &MainWindow::ExportSelectedPdf);
     fileMenu->insertActions(exit, {print, savePdf});
     fileMenu->insertSeparator(exit);
   }
@@ -39,13 +39,13 @@ void TAppForm::CreatePrintActions() {
     menu->insertAction(menu->findChild<QAction*>(before), action);
     return action;
   };
-  Bind(addBeforeAttachments(PopupMenuExportSelected, QStringLiteral("SavePdf1"), QStringLiteral("SaveAttachments1")),
-       &QAction::triggered, &TAppForm::SaveAsPdf1Click);
-  Bind(addBeforeAttachments(PopupMenuExportAll, QStringLiteral("MenuItem6"), QStringLiteral("MenuItem4")),
-       &QAction::triggered, &TAppForm::SaveAllPdf1Click);
+  Bind(addBeforeAttachments(ExportSelectedMenu, QStringLiteral("exportSelectedPdf"), QStringLiteral("exportSelectedAttachments")),
+       &QAction::triggered, &MainWindow::ExportSelectedPdf);
+  Bind(addBeforeAttachments(ExportAllMenu, QStringLiteral("exportAllPdf"), QStringLiteral("exportAllAttachments")),
+       &QAction::triggered, &MainWindow::ExportAllPdf);
 }
 
-void TAppForm::Print1Click() {
+void MainWindow::PrintSelected() {
   const core::TMessageRef path = SelectedMessage();
   if (path.file.empty()) return;
   // The document is read before the dialog: a file that cannot be read shows its error and no dialog.
@@ -72,7 +72,7 @@ void TAppForm::Print1Click() {
   if (!printed) throw std::runtime_error("Cannot print " + core::MessageDisplayName(path) + ": the printer refused the document");
 }
 
-void TAppForm::SaveAsPdf1Click() {
+void MainWindow::ExportSelectedPdf() {
   const core::TMessageRef path = SelectedMessage();
   if (path.file.empty()) return;
   const QString target = FDialogs.ChooseSaveFile(this, ExportBaseName(path) + QStringLiteral(".pdf"));
@@ -80,6 +80,6 @@ void TAppForm::SaveAsPdf1Click() {
   SaveMessagePdf(path, target);
 }
 
-void TAppForm::SaveAllPdf1Click() { SaveAllOfKind(TBatchExportKind::Pdf); }
+void MainWindow::ExportAllPdf() { ExportAllOfKind(TBatchExportKind::Pdf); }
 
 }  // namespace ostrel::app

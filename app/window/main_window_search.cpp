@@ -8,7 +8,7 @@
 #include <QTableWidget>
 #include <algorithm>
 
-#include "app/window/app_form.h"
+#include "app/window/main_window.h"
 #include "app/window/core_bridge.h"
 #include "ui/app_dialogs.h"
 
@@ -21,23 +21,23 @@ const QColor kHitColor(255, 236, 150);
 
 }  // namespace
 
-void TAppForm::SearchBox1InvokeSearch() {
+void MainWindow::Search() {
   ClearSearchMarks();
   int firstHit = -1;
   const int hitCount = SearchMessages(
-      SearchBox1->text(), RowMessages(),
+      SearchBox->text(), RowMessages(),
       [this, &firstHit](int row, bool matched) {
         SetRowMark(row, matched ? "tick" : "mail-open");
         if (!matched) return;
         if (firstHit < 0) firstHit = row;
-        for (int column = 0; column < ListView1->columnCount(); ++column)
-          if (QTableWidgetItem* cell = ListView1->item(row, column)) cell->setBackground(kHitColor);
-        FSearchHits << ListView1->item(row, kFileColumn)->data(RowIdRole).toULongLong();
+        for (int column = 0; column < FileList->columnCount(); ++column)
+          if (QTableWidgetItem* cell = FileList->item(row, column)) cell->setBackground(kHitColor);
+        FSearchHits << FileList->item(row, kFileColumn)->data(RowIdRole).toULongLong();
       },
-      MatchCase->isChecked());
+      MatchCaseBox->isChecked());
   if (hitCount > 0 && firstHit >= 0) {
     SelectOnlyRow(firstHit);
-    ListView1->scrollToItem(ListView1->item(firstHit, 0), QAbstractItemView::EnsureVisible);
+    FileList->scrollToItem(FileList->item(firstHit, 0), QAbstractItemView::EnsureVisible);
   }
   const QString report = SearchReport(hitCount);
   SetStatusText(report);
@@ -45,14 +45,14 @@ void TAppForm::SearchBox1InvokeSearch() {
   FDialogs.ShowInformation(owner != nullptr ? owner : this, QStringLiteral("Search"), report);
 }
 
-void TAppForm::SearchBox1Change(const QString& text) {
+void MainWindow::SearchTextChanged(const QString& text) {
   if (!text.isEmpty()) return;
   SetStatusText(QString());
-  for (int row = 0; row < ListView1->rowCount(); ++row) SetRowMark(row, "mail-open");
+  for (int row = 0; row < FileList->rowCount(); ++row) SetRowMark(row, "mail-open");
   ClearSearchMarks();
 }
 
-void TAppForm::ClearSearchMarks() {
+void MainWindow::ClearSearchMarks() {
   for (const quint64 id : std::as_const(FSearchHits)) {
     const auto found = FRowItems.constFind(id);
     if (found == FRowItems.constEnd()) continue;
@@ -63,7 +63,7 @@ void TAppForm::ClearSearchMarks() {
 }
 
 // The next (step 1) or previous (step -1) matching row from the current one, round the list.
-void TAppForm::FindNext(int step) {
+void MainWindow::FindNext(int step) {
   QList<int> rows;
   for (const quint64 id : std::as_const(FSearchHits)) {
     const auto found = FRowItems.constFind(id);
@@ -74,7 +74,7 @@ void TAppForm::FindNext(int step) {
     return;
   }
   std::sort(rows.begin(), rows.end());
-  const int current = ListView1->currentRow();
+  const int current = FileList->currentRow();
   int target = -1;
   if (step > 0) {
     const auto next = std::upper_bound(rows.cbegin(), rows.cend(), current);
@@ -84,7 +84,7 @@ void TAppForm::FindNext(int step) {
     target = next != rows.cbegin() ? *(next - 1) : rows.constLast();
   }
   SelectOnlyRow(target);
-  ListView1->scrollToItem(ListView1->item(target, kFileColumn), QAbstractItemView::EnsureVisible);
+  FileList->scrollToItem(FileList->item(target, kFileColumn), QAbstractItemView::EnsureVisible);
 }
 
 }  // namespace ostrel::app

@@ -17,42 +17,42 @@ namespace fs = std::filesystem;
 QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 TEST_F(WindowTest, StartsWithItsCaptionSizeAndEntries) {
-  EXPECT_EQ(Form->windowTitle(), QStringLiteral("Brimlow - Ostrel"));
-  EXPECT_EQ(Form->AppCaption(), QStringLiteral("Brimlow - Ostrel"));
-  EXPECT_EQ(Form->size(), QSize(724, 470));
-  EXPECT_TRUE(Form->DataFolder().endsWith(u'/'));
-  ASSERT_NE(Form->Settings(), nullptr);
-  EXPECT_EQ(FileList()->horizontalHeaderItem(TAppForm::kFileColumn)->text(), QStringLiteral("File"));
-  EXPECT_EQ(FileList()->horizontalHeaderItem(TAppForm::kSizeColumn)->text(), QStringLiteral("Size"));
+  EXPECT_EQ(Window->windowTitle(), QStringLiteral("Brimlow - Ostrel"));
+  EXPECT_EQ(Window->AppCaption(), QStringLiteral("Brimlow - Ostrel"));
+  EXPECT_EQ(Window->size(), QSize(724, 470));
+  EXPECT_TRUE(Window->DataFolder().endsWith(u'/'));
+  ASSERT_NE(Window->Settings(), nullptr);
+  EXPECT_EQ(FileList()->horizontalHeaderItem(MainWindow::kFileColumn)->text(), QStringLiteral("File"));
+  EXPECT_EQ(FileList()->horizontalHeaderItem(MainWindow::kSizeColumn)->text(), QStringLiteral("Size"));
 
   struct EntryCase { const char* name; const char* caption; bool enabled; bool visible; };
   const EntryCase kEntries[] = {
-      {"Clear1", "&Clear", true, true},
-      {"AddFiles1", "Add &Files...", true, true},
-      {"AddFolder1", "Add F&older...", true, true},
-      {"Exit1", "E&xit", true, true},
-      {"Help2", "Online &Help", true, true},
-      {"UpdateNotifications1", "&Update Notifications", false, true},
-      {"Language1", "&Language...", false, false},
-      {"SendFeedback1", "Send &Feedback...", false, true},
-      {"About1", "&About...", false, true},
-      {"SaveHTML1", "Save &HTML...", true, true},
-      {"MenuItem4", "Save &Attachments...", true, true},
-      {"OpenwithNotepad1", "Open in &Text Editor", true, true},
-      {"ShowinExplorer1", "Show in File &Manager", true, true},
-      {"SaveAll1", "Save All...", true, true},
+      {"clearList", "&Clear", true, true},
+      {"addFiles", "Add &Files...", true, true},
+      {"addFolder", "Add F&older...", true, true},
+      {"quit", "E&xit", true, true},
+      {"onlineHelp", "Online &Help", true, true},
+      {"updateNotifications", "&Update Notifications", false, true},
+      {"language", "&Language...", false, false},
+      {"sendFeedback", "Send &Feedback...", false, true},
+      {"about", "&About...", false, true},
+      {"exportSelectedHtml", "Save &HTML...", true, true},
+      {"exportAllAttachments", "Save &Attachments...", true, true},
+      {"openInTextEditor", "Open in &Text Editor", true, true},
+      {"showInFileManager", "Show in File &Manager", true, true},
+      {"saveAllAttachments", "Save All...", true, true},
   };
   for (const auto& entry : kEntries) {
     SCOPED_TRACE(entry.name);
-    auto* action = Form->findChild<QAction*>(QLatin1String(entry.name));
+    auto* action = Window->findChild<QAction*>(QLatin1String(entry.name));
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->text(), QString::fromLatin1(entry.caption));
     EXPECT_EQ(action->isEnabled(), entry.enabled);
     EXPECT_EQ(action->isVisible(), entry.visible);
   }
-  EXPECT_TRUE(Form->findChild<QAction*>(QStringLiteral("UpdateNotifications1"))->isChecked());
+  EXPECT_TRUE(Window->findChild<QAction*>(QStringLiteral("updateNotifications"))->isChecked());
   // The update check is not part of this program yet: its timer never runs.
-  EXPECT_FALSE(Form->findChild<QTimer*>(QStringLiteral("TimerChecker"))->isActive());
+  EXPECT_FALSE(Window->findChild<QTimer*>(QStringLiteral("updateCheckTimer"))->isActive());
 }
 
 TEST_F(WindowTest, AddFilesKeepsDialogOrderDuplicatesAndMissingFiles) {
@@ -60,15 +60,15 @@ TEST_F(WindowTest, AddFilesKeepsDialogOrderDuplicatesAndMissingFiles) {
   const auto sized = folder.Write("any.name", std::string(1234567, 'x'));
   const QString report = WindowData("quarterly_report.eml");
   Dialogs.FileAnswers.push_back({report, Q(sized), report, QStringLiteral("/nonexistent/typed.eml")});
-  Trigger("AddFiles1");
+  Trigger("addFiles");
   EXPECT_EQ(RowCaptions(), (QStringList{report, Q(sized), report, QStringLiteral("/nonexistent/typed.eml")}));
   // Human units in the column, the exact bytes in the tooltip (the tests' locale groups no digits).
   EXPECT_EQ(RowSizes().at(1), QStringLiteral("1.2 MB"));
-  EXPECT_EQ(FileList()->item(1, TAppForm::kSizeColumn)->toolTip(), QStringLiteral("1234567 bytes"));
+  EXPECT_EQ(FileList()->item(1, MainWindow::kSizeColumn)->toolTip(), QStringLiteral("1234567 bytes"));
   EXPECT_EQ(RowSizes().at(3), QStringLiteral("-1"));
   EXPECT_EQ(RowMarks(), QStringList(4, QStringLiteral("mail-open")));
 
-  Trigger("AddFiles1");  // cancelled
+  Trigger("addFiles");  // cancelled
   EXPECT_EQ(FileList()->rowCount(), 4);
 }
 
@@ -81,8 +81,8 @@ TEST_F(WindowTest, AddFolderScansEveryChosenFolder) {
   first.Write("skip.eml.bak", "x");
   second.Write("c.msg", "x");
   Dialogs.FolderAnswers.push_back({Q(first.Path()), Q(second.Path())});
-  Trigger("AddFolder1");
-  QTRY_VERIFY_WITH_TIMEOUT(!Form->Scanning(), 10000);
+  Trigger("addFolder");
+  QTRY_VERIFY_WITH_TIMEOUT(!Window->Scanning(), 10000);
 
   ASSERT_EQ(Dialogs.FolderRequestsMultiple, QList<bool>{true});
   QStringList rows = RowCaptions();
@@ -90,11 +90,11 @@ TEST_F(WindowTest, AddFolderScansEveryChosenFolder) {
   EXPECT_TRUE(rows.contains(Q(first.Path() / "a.eml")));
   EXPECT_TRUE(rows.contains(Q(first.Path() / "sub" / "b.HOTMAIL")));
   EXPECT_EQ(rows.constLast(), Q(second.Path() / "c.msg"));
-  EXPECT_EQ(Form->LastFolder(), Q(second.Path()));
+  EXPECT_EQ(Window->LastFolder(), Q(second.Path()));
   EXPECT_EQ(StatusText(), QString());
 
   // The next folder dialog opens where the last scan was.
-  Trigger("AddFolder1");
+  Trigger("addFolder");
   EXPECT_EQ(Dialogs.FolderRequestStarts.constLast(), Q(second.Path()));
 }
 
@@ -108,10 +108,10 @@ TEST_F(WindowTest, DropAddsFilesWhateverTheirNameAndScansFolders) {
   QMimeData mime;
   mime.setUrls({QUrl::fromLocalFile(Q(loose)), QUrl::fromLocalFile(Q(folder.Path() / "tree"))});
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(Form.get(), &enter);
+  QApplication::sendEvent(Window.get(), &enter);
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(Form.get(), &drop);
+  QApplication::sendEvent(Window.get(), &drop);
   QTRY_COMPARE_WITH_TIMEOUT(RowCaptions(), (QStringList{Q(loose), Q(folder.Path() / "tree" / "inner.eml")}), 10000);
 }
 
@@ -119,27 +119,27 @@ TEST_F(WindowTest, CommandLinePathsAreAddedAfterStartAndUnknownOnesIgnored) {
   ostrel::test::ScratchFolder folder;
   folder.Write("one.eml", "x");
   const auto file = folder.Write("two.anything", "x");
-  CreateForm({Q(folder.Path()), QStringLiteral("/nonexistent/none.eml"), Q(file)});
+  StartWindow({Q(folder.Path()), QStringLiteral("/nonexistent/none.eml"), Q(file)});
   EXPECT_EQ(FileList()->rowCount(), 0);  // nothing before the timer
-  auto* timer = Form->findChild<QTimer*>(QStringLiteral("TimerParam"));
+  auto* timer = Window->findChild<QTimer*>(QStringLiteral("commandLineTimer"));
   ASSERT_NE(timer, nullptr);
   EXPECT_EQ(timer->interval(), 100);
   QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 5000);
   QTRY_COMPARE_WITH_TIMEOUT(RowCaptions(), (QStringList{Q(folder.Path() / "one.eml"), Q(file)}), 10000);
   // The first one is selected, as when a file manager opens a message with the program.
-  QTRY_COMPARE_WITH_TIMEOUT(Form->SelectedRow(), 0, 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(Window->SelectedRow(), 0, 5000);
 }
 
 TEST_F(WindowTest, ClearAndDeleteEmptyTheViewsButKeepTheStatusText) {
   const QString report = WindowData("quarterly_report.eml");
   const QString invoice = WindowData("invoice.eml");
-  for (const QString& path : {report, invoice, report, invoice}) Form->Ekle(path);
+  for (const QString& path : {report, invoice, report, invoice}) Window->AddPath(path);
 
   SelectRows({0});
   EXPECT_FALSE(Attachments().isEmpty());
   // Delete Selected with rows 0 and 2 selected removes both and empties the views.
   SelectRows({0, 2});
-  Trigger("DeleteSelected1");
+  Trigger("removeSelectedRows");
   EXPECT_EQ(RowCaptions(), (QStringList{invoice, invoice}));
   EXPECT_TRUE(Attachments().isEmpty());
   EXPECT_TRUE(Parts().isEmpty());
@@ -149,30 +149,30 @@ TEST_F(WindowTest, ClearAndDeleteEmptyTheViewsButKeepTheStatusText) {
   SelectRows({1});
   EXPECT_FALSE(Text("originalView").isEmpty());
   FileList()->clearSelection();
-  Trigger("DeleteSelected1");
+  Trigger("removeSelectedRows");
   EXPECT_EQ(FileList()->rowCount(), 2);
   EXPECT_TRUE(Text("originalView").isEmpty());
 
-  Form->findChild<QLabel*>(QStringLiteral("statusPanel"))->setText(QStringLiteral("Found in 1 file!"));
-  Trigger("Clear1");
+  Window->findChild<QLabel*>(QStringLiteral("statusPanel"))->setText(QStringLiteral("Found in 1 file!"));
+  Trigger("clearList");
   EXPECT_EQ(FileList()->rowCount(), 0);
   EXPECT_EQ(StatusText(), QStringLiteral("Found in 1 file!"));
-  Trigger("DeleteAll1");
+  Trigger("removeAllRows");
   EXPECT_EQ(FileList()->rowCount(), 0);
 }
 
 TEST_F(WindowTest, RowCommandsActOnTheFirstSelectedRow) {
-  Form->Ekle(QStringLiteral("/mail/a.eml"));
-  Form->Ekle(QStringLiteral("/mail/b.eml"));
-  Trigger("OpenwithNotepad1");  // nothing selected: nothing happens
+  Window->AddPath(QStringLiteral("/mail/a.eml"));
+  Window->AddPath(QStringLiteral("/mail/b.eml"));
+  Trigger("openInTextEditor");  // nothing selected: nothing happens
   EXPECT_TRUE(Shell.EditedFiles.isEmpty());
 
   FileList()->selectionModel()->blockSignals(true);
   SelectRows({1, 0});
   FileList()->selectionModel()->blockSignals(false);
-  Trigger("OpenwithDefaultApplication1");
-  Trigger("OpenwithNotepad1");
-  Trigger("ShowinExplorer1");
+  Trigger("openWithDefaultApplication");
+  Trigger("openInTextEditor");
+  Trigger("showInFileManager");
   EXPECT_EQ(Shell.OpenedUrls, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/mail/a.eml"))});
   EXPECT_EQ(Shell.EditedFiles, QStringList{QStringLiteral("/mail/a.eml")});
   EXPECT_EQ(Shell.ShownFiles, QStringList{QStringLiteral("/mail/a.eml")});
@@ -180,14 +180,14 @@ TEST_F(WindowTest, RowCommandsActOnTheFirstSelectedRow) {
 
 TEST_F(WindowTest, HelpWindowsAreShownByTheProgramThatGivesThem) {
   QStringList shown;
-  TAppFormOptions options;
+  MainWindowOptions options;
   options.Dialogs = &Dialogs;
   options.Shell = &Shell;
   options.DataFolder = QString::fromStdString(Data.Path().string());
-  options.ShowAbout = [&shown](TAppForm&) { shown << QStringLiteral("about"); };
-  TAppForm form(options);
-  auto* about = form.findChild<QAction*>(QStringLiteral("About1"));
-  auto* feedback = form.findChild<QAction*>(QStringLiteral("SendFeedback1"));
+  options.ShowAbout = [&shown](MainWindow&) { shown << QStringLiteral("about"); };
+  MainWindow form(options);
+  auto* about = form.findChild<QAction*>(QStringLiteral("about"));
+  auto* feedback = form.findChild<QAction*>(QStringLiteral("sendFeedback"));
   EXPECT_TRUE(about->isEnabled());
   EXPECT_FALSE(feedback->isEnabled());
   about->trigger();
@@ -195,7 +195,7 @@ TEST_F(WindowTest, HelpWindowsAreShownByTheProgramThatGivesThem) {
 }
 
 TEST_F(WindowTest, OnlineHelpOpensTheProductPageOfTheConfiguredHost) {
-  Trigger("Help2");
+  Trigger("onlineHelp");
   EXPECT_EQ(Shell.OpenedUrls, QList<QUrl>{QUrl(QStringLiteral("https://brimlow.example/help/ostrel/"))});
 }
 

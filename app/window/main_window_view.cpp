@@ -22,7 +22,7 @@
 #include <exception>
 
 #include "app/core/private_temp_folder.h"
-#include "app/window/app_form.h"
+#include "app/window/main_window.h"
 #include "app/window/core_bridge.h"
 #include "app/window/header_pane.h"
 #include "app/window/preview_view.h"
@@ -50,7 +50,7 @@ QString TrailCaption(const core::TMessageRef& message) {
 
 }  // namespace
 
-QWidget* TAppForm::CreateMessagePane(QWidget* parent) {
+QWidget* MainWindow::CreateMessagePane(QWidget* parent) {
   auto* messagePane = new QWidget(parent);
   messagePane->setObjectName(QStringLiteral("messagePane"));
   auto* messageLayout = new QVBoxLayout(messagePane);
@@ -70,7 +70,7 @@ QWidget* TAppForm::CreateMessagePane(QWidget* parent) {
   trailLayout->addWidget(MessageTrailLabel, 1);
   MessageTrail->hide();
   messageLayout->addWidget(MessageTrail);
-  Bind(BackButton, &QPushButton::clicked, &TAppForm::GoBackToParentMessage);
+  Bind(BackButton, &QPushButton::clicked, &MainWindow::GoBackToParentMessage);
 
   HeaderPane = new THeaderPane(messagePane);
   messageLayout->addWidget(HeaderPane);
@@ -81,7 +81,7 @@ QWidget* TAppForm::CreateMessagePane(QWidget* parent) {
   return messagePane;
 }
 
-QWidget* TAppForm::CreatePreviewPage(QWidget* parent) {
+QWidget* MainWindow::CreatePreviewPage(QWidget* parent) {
   auto* previewPage = new QWidget(parent);
   auto* previewLayout = new QVBoxLayout(previewPage);
   previewLayout->setContentsMargins(0, 0, 0, 0);
@@ -101,23 +101,23 @@ QWidget* TAppForm::CreatePreviewPage(QWidget* parent) {
   barLayout->addWidget(RemoteContentLabel, 1);
   barLayout->addWidget(LoadRemoteContentButton);
   bar->hide();
-  Bind(LoadRemoteContentButton, &QPushButton::clicked, &TAppForm::LoadRemoteContentClick);
+  Bind(LoadRemoteContentButton, &QPushButton::clicked, &MainWindow::LoadRemoteContent);
   previewLayout->addWidget(bar);
 
-  WebBrowser1 = new TPreviewView(FShell, previewPage);
-  WebBrowser1->setObjectName(QStringLiteral("previewView"));
-  WebBrowser1->setAcceptDrops(false);
-  previewLayout->addWidget(WebBrowser1, 1);
+  Preview = new TPreviewView(FShell, previewPage);
+  Preview->setObjectName(QStringLiteral("previewView"));
+  Preview->setAcceptDrops(false);
+  previewLayout->addWidget(Preview, 1);
   return previewPage;
 }
 
-void TAppForm::FileListSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+void MainWindow::FileListSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
   if (FRemovingRows) return;
   // Every row whose selection state changed is shown in turn, the way the list reports them one by
   // one; reading a message is only needed for the last one, which is what stays on screen. A row
   // that became selected comes after the rows that lost their selection.
   int row = -1;
-  const QModelIndex current = ListView1->currentIndex();
+  const QModelIndex current = FileList->currentIndex();
   if (current.isValid() && selected.contains(current)) {
     row = current.row();
   } else if (!selected.indexes().isEmpty()) {
@@ -127,11 +127,11 @@ void TAppForm::FileListSelectionChanged(const QItemSelection& selected, const QI
   } else if (!deselected.indexes().isEmpty()) {
     row = deselected.indexes().constLast().row();
   }
-  if (row < 0 || row >= ListView1->rowCount()) return;
-  Guarded([this, row] { ListView1SelectItem(row); });
+  if (row < 0 || row >= FileList->rowCount()) return;
+  Guarded([this, row] { ShowRow(row); });
 }
 
-void TAppForm::ListView1SelectItem(int row) {
+void MainWindow::ShowRow(int row) {
   const core::TMessageRef message = RowMessage(row);
   FShownMessages = {message};
   FShownCaptions = QStringList{TrailCaption(message)};
@@ -140,7 +140,7 @@ void TAppForm::ListView1SelectItem(int row) {
 
 // One load fills every view. When it fails, every view is emptied and the header pane says why
 // (the error box shows the same), so nothing of the previous message stays next to this row.
-void TAppForm::ShowMessage(const core::TMessageRef& message) {
+void MainWindow::ShowMessage(const core::TMessageRef& message) {
   FRemoteAllowed = false;
   ShowMessageTrail();
   try {
@@ -163,11 +163,11 @@ void TAppForm::ShowMessage(const core::TMessageRef& message) {
   ShowPlainText(TextView, views.Text);
   ShowPlainText(OriginalView, views.Original);
   HtmlTabs->setCurrentIndex(0);
-  ReadEMLFileHTMLSource(views.Html);
-  ShowBrowserPreview();
+  ShowHtmlSource(views.Html);
+  ShowPreview();
 }
 
-void TAppForm::ClearMessageViews(const QString& reason) {
+void MainWindow::ClearMessageViews(const QString& reason) {
   FShownViews.reset();
   if (reason.isEmpty()) {
     // Nothing on screen any more: the trail goes too.
@@ -179,26 +179,26 @@ void TAppForm::ClearMessageViews(const QString& reason) {
   PartsList->clear();
   TextView->clear();
   OriginalView->clear();
-  SynEdit1->clear();
+  SourceEditor->clear();
   RemoteContentBar->hide();
   HeaderPane->Clear(reason);
-  WebBrowser1->ShowBlank();
+  Preview->ShowBlank();
 }
 
-void TAppForm::ShowMessageTrail() {
+void MainWindow::ShowMessageTrail() {
   MessageTrail->setVisible(FShownMessages.size() > 1);
   MessageTrailLabel->setText(FShownCaptions.join(QStringLiteral(" \u203A ")));
 }
 
-void TAppForm::FillAttachments(const QStringList& captions) {
+void MainWindow::FillAttachments(const QStringList& captions) {
   for (const QString& caption : captions) {
     auto* item = new QTreeWidgetItem(AttachmentsList, {caption});
     item->setToolTip(0, caption);
   }
 }
 
-void TAppForm::ReadEMLFileHTMLSource(const QString& html) {
-  SynEdit1->clear();
+void MainWindow::ShowHtmlSource(const QString& html) {
+  SourceEditor->clear();
   if (html.isEmpty()) return;
   // The editor is loaded from "temp.html" in the data folder, which stays there after the run.
   const QString tempFile = FDataFolder + QStringLiteral("temp.html");
@@ -207,20 +207,20 @@ void TAppForm::ReadEMLFileHTMLSource(const QString& html) {
   if (!file.open(QIODevice::ReadOnly)) return;
   QByteArray bytes = file.readAll();
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-  SynEdit1->setText(QString::fromUtf8(bytes));
+  SourceEditor->setText(QString::fromUtf8(bytes));
 }
 
 // The HTML text when there is one, with the message's own pictures served from memory and remote
 // loads refused unless "Load remote content" was chosen; else the plain text. The source view and
 // the HTML exports are not touched by either.
-void TAppForm::ShowBrowserPreview() {
-  const QString text = SynEdit1->text();
+void MainWindow::ShowPreview() {
+  const QString text = SourceEditor->text();
   RemoteContentBar->hide();
   if (text.isEmpty()) {
     if (FShownViews && !FShownViews->Text.isEmpty()) {
-      WebBrowser1->WriteHTMLToBrowser(PlainTextPreviewHtml(FShownViews->Text));
+      Preview->WriteHTMLToBrowser(PlainTextPreviewHtml(FShownViews->Text));
     } else {
-      WebBrowser1->ShowBlank();
+      Preview->ShowBlank();
     }
     return;
   }
@@ -230,42 +230,42 @@ void TAppForm::ShowBrowserPreview() {
     for (const auto& part : FShownViews->InlineParts)
       resources.append({QString::fromStdU16String(part.contentType).toLatin1(),
                         QByteArray(part.bytes.data(), qsizetype(part.bytes.size()))});
-    html = PreviewHtmlWithInlineParts(html, FShownViews->InlineParts, WebBrowser1->NextResourcePrefix());
+    html = PreviewHtmlWithInlineParts(html, FShownViews->InlineParts, Preview->NextResourcePrefix());
   }
   const TRemoteCount remote = CountRemoteReferences(html);
   if (remote.Items > 0 && !FRemoteAllowed) {
     RemoteContentLabel->setText(RemoteContentCaption(remote));
     RemoteContentBar->show();
   }
-  WebBrowser1->WriteHTMLToBrowser(html, resources, FRemoteAllowed);
+  Preview->WriteHTMLToBrowser(html, resources, FRemoteAllowed);
 }
 
-void TAppForm::LoadRemoteContentClick() {
+void MainWindow::LoadRemoteContent() {
   FRemoteAllowed = true;
-  ShowBrowserPreview();
+  ShowPreview();
 }
 
-QString TAppForm::ShownMessagePath() const {
+QString MainWindow::ShownMessagePath() const {
   return FShownMessages.empty() ? QString() : QString::fromStdString(FShownMessages.back().file.string());
 }
 
-core::TMessageRef TAppForm::MessageOfRow(int row) const {
+core::TMessageRef MainWindow::MessageOfRow(int row) const {
   const core::TMessageRef message = RowMessage(row);
   return FShownMessages.size() > 1 && FShownMessages.front() == message ? FShownMessages.back() : message;
 }
 
-QString TAppForm::PrivateTempFolder() {
+QString MainWindow::PrivateTempFolder() {
   if (!FTempFolder) FTempFolder = std::make_unique<core::TPrivateTempFolder>();
   return QString::fromStdString(FTempFolder->Path().string());
 }
 
-void TAppForm::OpenAttachedMessage(const QString& messageFile, const QString& caption) {
+void MainWindow::OpenAttachedMessage(const QString& messageFile, const QString& caption) {
   FShownMessages.push_back(MessageOfFile(messageFile));
   FShownCaptions.append(caption);
   ShowMessage(FShownMessages.back());
 }
 
-void TAppForm::OpenAttachmentAsMessage(int index) {
+void MainWindow::OpenAttachmentAsMessage(int index) {
   if (!FShownViews || index < 0 || index >= FShownViews->Chips.size()) return;
   const QString caption = FShownViews->Chips[index].Caption;
   // Each opened message gets a folder of its own, so names never collide along the trail.
@@ -274,14 +274,14 @@ void TAppForm::OpenAttachmentAsMessage(int index) {
   OpenAttachedMessage(SaveAttachmentIntoFolder(FShownMessages.back(), index, folder), caption);
 }
 
-void TAppForm::GoBackToParentMessage() {
+void MainWindow::GoBackToParentMessage() {
   if (FShownMessages.size() < 2) return;
   FShownMessages.pop_back();
   FShownCaptions.removeLast();
   ShowMessage(FShownMessages.back());
 }
 
-void TAppForm::AttachmentActivated(int index) {
+void MainWindow::AttachmentActivated(int index) {
   if (!FShownViews || index < 0 || index >= FShownViews->Chips.size()) return;
   if (FShownViews->Chips[index].IsMessage) {
     OpenAttachmentAsMessage(index);
@@ -292,14 +292,14 @@ void TAppForm::AttachmentActivated(int index) {
   FShell.OpenUrl(QUrl::fromLocalFile(SaveAttachmentIntoFolder(FShownMessages.back(), index, folder)));
 }
 
-void TAppForm::AttachmentSaveAs(int index) {
+void MainWindow::AttachmentSaveAs(int index) {
   if (!FShownViews || index < 0 || index >= FShownViews->Chips.size()) return;
   const QString target = FDialogs.ChooseSaveFile(this, FShownViews->Chips[index].Caption);
   if (target.isEmpty()) return;
   SaveAttachment(index, target, FShownMessages.back());
 }
 
-void TAppForm::AttachmentsListDoubleClicked() {
+void MainWindow::AttachmentsListDoubleClicked() {
   QTreeWidgetItem* item = AttachmentsList->currentItem();
   if (item == nullptr) return;
   const int index = AttachmentsList->indexOfTopLevelItem(item);
@@ -307,9 +307,9 @@ void TAppForm::AttachmentsListDoubleClicked() {
     OpenAttachmentAsMessage(index);
 }
 
-void TAppForm::Copy1Click() { TextView->copy(); }
-void TAppForm::SelectAll1Click() { TextView->selectAll(); }
-void TAppForm::Copy2Click() { OriginalView->copy(); }
-void TAppForm::SelectAll2Click() { OriginalView->selectAll(); }
+void MainWindow::CopyText() { TextView->copy(); }
+void MainWindow::SelectAllText() { TextView->selectAll(); }
+void MainWindow::CopyOriginal() { OriginalView->copy(); }
+void MainWindow::SelectAllOriginal() { OriginalView->selectAll(); }
 
 }  // namespace ostrel::app

@@ -11,12 +11,12 @@ namespace ostrel::app::test {
 namespace {
 
 TEST_F(WindowTest, SearchMarksCountsAndReports) {
-  for (const char* name : {"quarterly_report.eml", "invoice.eml", "two_scans.eml"}) Form->Ekle(WindowData(name));
-  auto* box = Form->findChild<QLineEdit*>(QStringLiteral("searchBox"));
+  for (const char* name : {"quarterly_report.eml", "invoice.eml", "two_scans.eml"}) Window->AddPath(WindowData(name));
+  auto* box = Window->findChild<QLineEdit*>(QStringLiteral("searchBox"));
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->placeholderText(), QStringLiteral("Search"));
 
-  auto* matchCase = Form->findChild<QCheckBox*>(QStringLiteral("matchCase"));
+  auto* matchCase = Window->findChild<QCheckBox*>(QStringLiteral("matchCase"));
   ASSERT_NE(matchCase, nullptr);
   EXPECT_FALSE(matchCase->isChecked());
   struct Case { const char* name; bool matchCase; const char* text; const char* report; const char* marks; int selected; };
@@ -44,38 +44,38 @@ TEST_F(WindowTest, SearchMarksCountsAndReports) {
     QString marks;
     for (const QString& mark : RowMarks()) marks += mark == QLatin1String("tick") ? u'+' : u'-';
     EXPECT_EQ(marks, QString::fromLatin1(c.marks));
-    EXPECT_EQ(Form->SelectedRow(), c.selected);
+    EXPECT_EQ(Window->SelectedRow(), c.selected);
     // Matching rows are highlighted, the others not.
     for (int row = 0; row < FileList()->rowCount(); ++row)
       EXPECT_EQ(FileList()->item(row, 1)->background().style() != Qt::NoBrush, marks.at(row) == u'+') << row;
   }
 
   // F3 and Shift+F3 go round the matching rows.
-  Form->show();
-  Form->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  Window->show();
+  Window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
   matchCase->setChecked(false);
   box->setText(QStringLiteral("invoice"));
   QTest::keyClick(box, Qt::Key_Return);
-  EXPECT_EQ(Form->SelectedRow(), 1);
+  EXPECT_EQ(Window->SelectedRow(), 1);
   QTest::keyClick(box, Qt::Key_F3);
-  EXPECT_EQ(Form->SelectedRow(), 2);
+  EXPECT_EQ(Window->SelectedRow(), 2);
   QTest::keyClick(box, Qt::Key_F3);
-  EXPECT_EQ(Form->SelectedRow(), 1);
+  EXPECT_EQ(Window->SelectedRow(), 1);
   QTest::keyClick(box, Qt::Key_F3, Qt::ShiftModifier);
-  EXPECT_EQ(Form->SelectedRow(), 2);
+  EXPECT_EQ(Window->SelectedRow(), 2);
 
   // The search button does the same as Enter.
   box->setText(QStringLiteral("June"));
-  Form->findChild<QAction*>(QStringLiteral("searchButton"))->trigger();
+  Window->findChild<QAction*>(QStringLiteral("searchButton"))->trigger();
   EXPECT_EQ(StatusText(), QStringLiteral("Found in 1 file!"));
-  const int selected = Form->SelectedRow();
+  const int selected = Window->SelectedRow();
 
   // Emptying the box clears marks and status text; selection and views stay.
   box->clear();
   EXPECT_EQ(StatusText(), QString());
   EXPECT_EQ(RowMarks(), QStringList(3, QStringLiteral("mail-open")));
-  EXPECT_EQ(Form->SelectedRow(), selected);
+  EXPECT_EQ(Window->SelectedRow(), selected);
   EXPECT_FALSE(Text("originalView").isEmpty());
 
   // A search with an empty box finds nothing.
@@ -86,10 +86,10 @@ TEST_F(WindowTest, SearchMarksCountsAndReports) {
 }
 
 TEST_F(WindowTest, SearchStopsAtAnUnreadableFileWithoutAReport) {
-  Form->Ekle(WindowData("invoice.eml"));
-  Form->Ekle(QStringLiteral("/nonexistent/gone.eml"));
-  Form->Ekle(WindowData("invoice.eml"));
-  auto* box = Form->findChild<QLineEdit*>(QStringLiteral("searchBox"));
+  Window->AddPath(WindowData("invoice.eml"));
+  Window->AddPath(QStringLiteral("/nonexistent/gone.eml"));
+  Window->AddPath(WindowData("invoice.eml"));
+  auto* box = Window->findChild<QLineEdit*>(QStringLiteral("searchBox"));
   box->setText(QStringLiteral("invoice"));
   QTest::keyClick(box, Qt::Key_Return);
   ASSERT_EQ(Dialogs.Errors.size(), 1);
@@ -98,7 +98,7 @@ TEST_F(WindowTest, SearchStopsAtAnUnreadableFileWithoutAReport) {
 }
 
 TEST_F(WindowTest, SearchingAnEmptyListFindsNothing) {
-  auto* box = Form->findChild<QLineEdit*>(QStringLiteral("searchBox"));
+  auto* box = Window->findChild<QLineEdit*>(QStringLiteral("searchBox"));
   box->setText(QStringLiteral("anything"));
   QTest::keyClick(box, Qt::Key_Return);
   ASSERT_EQ(Dialogs.Informations.size(), 1);

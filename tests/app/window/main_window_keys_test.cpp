@@ -24,12 +24,12 @@ namespace fs = std::filesystem;
 class KeysTest : public WindowTest {
  protected:
   void ShowForm() {
-    Form->show();
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Window->show();
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
   }
-  QLineEdit* SearchBox() const { return Form->findChild<QLineEdit*>(QStringLiteral("searchBox")); }
-  QSplitter* Splitter() const { return Form->findChild<QSplitter*>(QStringLiteral("splitter")); }
+  QLineEdit* SearchBox() const { return Window->findChild<QLineEdit*>(QStringLiteral("searchBox")); }
+  QSplitter* Splitter() const { return Window->findChild<QSplitter*>(QStringLiteral("splitter")); }
   double ListShare() const {
     const QList<int> sizes = Splitter()->sizes();
     return double(sizes[0]) / (sizes[0] + sizes[1]);
@@ -37,14 +37,14 @@ class KeysTest : public WindowTest {
 };
 
 TEST_F(KeysTest, TabGoesFromSearchToListToTabsToView) {
-  for (const char* name : {"quarterly_report.eml", "invoice.eml"}) Form->Ekle(WindowData(name));
+  for (const char* name : {"quarterly_report.eml", "invoice.eml"}) Window->AddPath(WindowData(name));
   ShowForm();
   SearchBox()->setFocus();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), FileList());
   // Tab leaves the list rather than moving between its cells.
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  auto* viewTabs = Form->findChild<QTabWidget*>(QStringLiteral("viewTabs"));
+  auto* viewTabs = Window->findChild<QTabWidget*>(QStringLiteral("viewTabs"));
   ASSERT_NE(QApplication::focusWidget(), nullptr);
   EXPECT_EQ(QApplication::focusWidget()->parentWidget(), viewTabs);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
@@ -53,21 +53,21 @@ TEST_F(KeysTest, TabGoesFromSearchToListToTabsToView) {
   // Arrows move the selection.
   FileList()->setCurrentCell(0, 0);
   QTest::keyClick(FileList(), Qt::Key_Down);
-  EXPECT_EQ(Form->SelectedRow(), 1);
+  EXPECT_EQ(Window->SelectedRow(), 1);
 }
 
 // Enter (or the keypad's Enter) in the list takes the keyboard to the view on screen, whichever
 // tab shows; without a selected row it stays in the list.
 TEST_F(KeysTest, EnterTakesTheKeyboardToTheViewShown) {
-  for (const char* name : {"quarterly_report.eml", "invoice.eml"}) Form->Ekle(WindowData(name));
+  for (const char* name : {"quarterly_report.eml", "invoice.eml"}) Window->AddPath(WindowData(name));
   ShowForm();
-  auto* viewTabs = Form->findChild<QTabWidget*>(QStringLiteral("viewTabs"));
-  auto* htmlTabs = Form->findChild<QTabWidget*>(QStringLiteral("htmlTabs"));
+  auto* viewTabs = Window->findChild<QTabWidget*>(QStringLiteral("viewTabs"));
+  auto* htmlTabs = Window->findChild<QTabWidget*>(QStringLiteral("htmlTabs"));
   FileList()->setFocus();
   QTest::keyClick(FileList(), Qt::Key_Return);
   EXPECT_EQ(QApplication::focusWidget(), FileList());
 
-  Form->SelectOnlyRow(0);
+  Window->SelectOnlyRow(0);
   ASSERT_TRUE(WaitForPreview());
   struct Case { int viewTab; int htmlTab; Qt::Key key; const char* view; };
   const Case kCases[] = {
@@ -83,13 +83,13 @@ TEST_F(KeysTest, EnterTakesTheKeyboardToTheViewShown) {
     FileList()->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), FileList());
     QTest::keyClick(FileList(), c.key);
-    auto* view = Form->findChild<QWidget*>(QLatin1String(c.view));
+    auto* view = Window->findChild<QWidget*>(QLatin1String(c.view));
     EXPECT_TRUE(view->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
   }
 }
 
 TEST_F(KeysTest, ShortcutsReachTheirCommands) {
-  for (const char* name : {"quarterly_report.eml", "invoice.eml", "two_scans.eml"}) Form->Ekle(WindowData(name));
+  for (const char* name : {"quarterly_report.eml", "invoice.eml", "two_scans.eml"}) Window->AddPath(WindowData(name));
   ShowForm();
   // Ctrl+F goes to the search box from anywhere.
   FileList()->setFocus();
@@ -113,14 +113,14 @@ TEST_F(KeysTest, ShortcutsReachTheirCommands) {
 
   struct Case { const char* action; QKeySequence keys; };
   const Case kCases[] = {
-      {"AddFiles1", QKeySequence(Qt::CTRL | Qt::Key_O)},
-      {"AddFolder1", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
-      {"Exit1", QKeySequence(Qt::CTRL | Qt::Key_Q)},
-      {"DeleteSelected1", QKeySequence(Qt::Key_Delete)},
+      {"addFiles", QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {"addFolder", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+      {"quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+      {"removeSelectedRows", QKeySequence(Qt::Key_Delete)},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.action);
-    EXPECT_EQ(Form->findChild<QAction*>(QLatin1String(c.action))->shortcut(), c.keys);
+    EXPECT_EQ(Window->findChild<QAction*>(QLatin1String(c.action))->shortcut(), c.keys);
   }
   // Ctrl+O opens the files dialog.
   FileList()->setFocus();
@@ -134,10 +134,10 @@ TEST_F(KeysTest, EveryMenuAndButtonHasItsOwnMnemonic) {
     const qsizetype at = text.indexOf(u'&');
     return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
   };
-  QList<QList<QAction*>> groups{Form->menuBar()->actions()};
-  for (QAction* menu : Form->menuBar()->actions()) groups << menu->menu()->actions();
-  for (const char* popup : {"PopupMenuExportSelected", "PopupMenuExportAll", "PopupMenuFileList"})
-    groups << Form->findChild<QMenu*>(QLatin1String(popup))->actions();
+  QList<QList<QAction*>> groups{Window->menuBar()->actions()};
+  for (QAction* menu : Window->menuBar()->actions()) groups << menu->menu()->actions();
+  for (const char* popup : {"exportSelectedMenu", "exportAllMenu", "fileListMenu"})
+    groups << Window->findChild<QMenu*>(QLatin1String(popup))->actions();
   for (const auto& group : groups) {
     QList<QChar> seen;
     for (QAction* action : group) {
@@ -150,8 +150,8 @@ TEST_F(KeysTest, EveryMenuAndButtonHasItsOwnMnemonic) {
     }
   }
   QList<QChar> buttonKeys;
-  for (const char* name : {"Button1", "Button2", "Button3", "Button4"}) {
-    const QChar key = mnemonic(Form->findChild<QPushButton*>(QLatin1String(name))->text());
+  for (const char* name : {"addFilesButton", "addFolderButton", "exportSelectedButton", "exportAllButton"}) {
+    const QChar key = mnemonic(Window->findChild<QPushButton*>(QLatin1String(name))->text());
     EXPECT_FALSE(key.isNull()) << name;
     EXPECT_FALSE(buttonKeys.contains(key)) << name;
     buttonKeys << key;
@@ -159,8 +159,8 @@ TEST_F(KeysTest, EveryMenuAndButtonHasItsOwnMnemonic) {
 
   // F10 opens the first menu.
   ShowForm();
-  QTest::keyClick(Form.get(), Qt::Key_F10);
-  auto* fileMenu = Form->findChild<QMenu*>(QStringLiteral("File1"));
+  QTest::keyClick(Window.get(), Qt::Key_F10);
+  auto* fileMenu = Window->findChild<QMenu*>(QStringLiteral("fileMenu"));
   QTRY_VERIFY_WITH_TIMEOUT(fileMenu->isVisible(), 2000);
   fileMenu->close();
 }
@@ -168,10 +168,10 @@ TEST_F(KeysTest, EveryMenuAndButtonHasItsOwnMnemonic) {
 TEST_F(KeysTest, GeometrySplitterColumnsAndSortAreKept) {
   // A first start opens centred on the screen.
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  EXPECT_LE((Form->geometry().center() - screen.center()).manhattanLength(), 2);
+  EXPECT_LE((Window->geometry().center() - screen.center()).manhattanLength(), 2);
 
   ShowForm();
-  Form->resize(1000, 640);
+  Window->resize(1000, 640);
   QTest::qWait(20);
   // Drag the splitter handle to give the list about a third of the width.
   QSplitterHandle* handle = Splitter()->handle(1);
@@ -187,35 +187,35 @@ TEST_F(KeysTest, GeometrySplitterColumnsAndSortAreKept) {
   EXPECT_NEAR(share, 1.0 / 3, 0.05);
 
   // Resizing keeps the share instead of going back to half.
-  Form->resize(1200, 700);
+  Window->resize(1200, 700);
   QTest::qWait(20);
   EXPECT_NEAR(ListShare(), share, 0.01);
 
   QHeaderView* header = FileList()->horizontalHeader();
-  header->resizeSection(TAppForm::kSubjectColumn, 333);
-  header->setSortIndicator(TAppForm::kDateColumn, Qt::DescendingOrder);
-  const QRect geometry = Form->geometry();
-  Form->close();
+  header->resizeSection(MainWindow::kSubjectColumn, 333);
+  header->setSortIndicator(MainWindow::kDateColumn, Qt::DescendingOrder);
+  const QRect geometry = Window->geometry();
+  Window->close();
 
-  CreateForm({});
+  StartWindow({});
   ShowForm();
-  EXPECT_EQ(Form->size(), geometry.size());
+  EXPECT_EQ(Window->size(), geometry.size());
   EXPECT_NEAR(ListShare(), share, 0.01);
   header = FileList()->horizontalHeader();
-  EXPECT_EQ(header->sectionSize(TAppForm::kSubjectColumn), 333);
-  EXPECT_EQ(header->sortIndicatorSection(), TAppForm::kDateColumn);
+  EXPECT_EQ(header->sectionSize(MainWindow::kSubjectColumn), 333);
+  EXPECT_EQ(header->sortIndicatorSection(), MainWindow::kDateColumn);
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
 TEST_F(KeysTest, StatusBarReportsExportsAndMissingHandlers) {
-  Form->Ekle(WindowData("quarterly_report.eml"));
-  Form->Ekle(WindowData("invoice.eml"));
+  Window->AddPath(WindowData("quarterly_report.eml"));
+  Window->AddPath(WindowData("invoice.eml"));
   ostrel::test::ScratchFolder out;
   const QString folder = QString::fromStdString(out.Path().string());
   Dialogs.FolderAnswers.push_back({folder});
-  Trigger("MenuItem1");
+  Trigger("exportAllHtml");
   EXPECT_EQ(StatusText(), QStringLiteral("Exported 2 files to ") + folder);
-  auto* openFolder = Form->findChild<QPushButton*>(QStringLiteral("openExportFolder"));
+  auto* openFolder = Window->findChild<QPushButton*>(QStringLiteral("openExportFolder"));
   ASSERT_NE(openFolder, nullptr);
   EXPECT_FALSE(openFolder->isHidden());
   openFolder->click();
@@ -224,21 +224,21 @@ TEST_F(KeysTest, StatusBarReportsExportsAndMissingHandlers) {
 
   // "Save Text" and "Save Original As Text" propose different names.
   SelectRows({1});
-  Trigger("SaveText1");
-  Trigger("SaveOriginalAsText1");
+  Trigger("exportSelectedText");
+  Trigger("exportSelectedOriginal");
   EXPECT_EQ(Dialogs.ProposedSaveNames.mid(0, 2), (QStringList{"invoice.txt", "invoice (original).txt"}));
 
   // Without a program for it the status bar says so.
   Shell.Handles = false;
   struct Case { const char* action; const char* caption; const char* report; };
   const Case kCases[] = {
-      {"OpenwithNotepad1", "Open in &Text Editor", "No program is installed to open text files."},
-      {"ShowinExplorer1", "Show in File &Manager", "No program is installed to show folders."},
-      {"OpenwithDefaultApplication1", "Open with &Default Application", "No program is installed to open this file."},
+      {"openInTextEditor", "Open in &Text Editor", "No program is installed to open text files."},
+      {"showInFileManager", "Show in File &Manager", "No program is installed to show folders."},
+      {"openWithDefaultApplication", "Open with &Default Application", "No program is installed to open this file."},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.action);
-    EXPECT_EQ(Form->findChild<QAction*>(QLatin1String(c.action))->text(), QString::fromUtf8(c.caption));
+    EXPECT_EQ(Window->findChild<QAction*>(QLatin1String(c.action))->text(), QString::fromUtf8(c.caption));
     Trigger(c.action);
     EXPECT_EQ(StatusText(), QString::fromUtf8(c.report));
   }

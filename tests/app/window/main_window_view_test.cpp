@@ -24,8 +24,8 @@ int IndexStartingWith(const QStringList& list, const char* prefix) {
 }
 
 TEST_F(WindowTest, SelectingAMultipartMessageFillsAllSixViews) {
-  Form->Ekle(WindowData("quarterly_report.eml"));
-  Form->findChild<QTabWidget*>(QStringLiteral("htmlTabs"))->setCurrentIndex(1);
+  Window->AddPath(WindowData("quarterly_report.eml"));
+  Window->findChild<QTabWidget*>(QStringLiteral("htmlTabs"))->setCurrentIndex(1);
   SelectRows({0});
 
   EXPECT_EQ(Attachments(), (QStringList{QStringLiteral("report.pdf"), QStringLiteral("figures.csv")}));
@@ -46,22 +46,22 @@ TEST_F(WindowTest, SelectingAMultipartMessageFillsAllSixViews) {
 
   // The source view: HTML colouring and line numbers, filled from "temp.html" (UTF-8 with a
   // byte-order mark and CR LF lines).
-  auto* editor = Form->findChild<QsciScintilla*>(QStringLiteral("sourceEditor"));
+  auto* editor = Window->findChild<QsciScintilla*>(QStringLiteral("sourceEditor"));
   EXPECT_NE(qobject_cast<QsciLexerHTML*>(editor->lexer()), nullptr);
   EXPECT_EQ(editor->marginType(0), QsciScintilla::NumberMargin);
   EXPECT_GT(editor->marginWidth(0), 0);
-  EXPECT_EQ(Form->findChild<QTabWidget*>(QStringLiteral("htmlTabs"))->currentIndex(), 0);
+  EXPECT_EQ(Window->findChild<QTabWidget*>(QStringLiteral("htmlTabs"))->currentIndex(), 0);
   const QString source = SourceText();
   EXPECT_TRUE(source.startsWith(QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n")));
   EXPECT_TRUE(source.contains(QStringLiteral("Caf\u00e9 costs")));
   EXPECT_TRUE(source.contains(QStringLiteral("X-UA-Compatible")));
-  const std::string temp = ostrel::test::ReadFileBytes((Form->DataFolder() + QStringLiteral("temp.html")).toStdString());
+  const std::string temp = ostrel::test::ReadFileBytes((Window->DataFolder() + QStringLiteral("temp.html")).toStdString());
   EXPECT_EQ(temp.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_NE(temp.find("Caf\xC3\xA9 costs"), std::string::npos);
   EXPECT_EQ(QString::fromUtf8(temp.substr(3)), source);
 
   // The preview gets the text without the compatibility element, and renders it.
-  auto* preview = Form->findChild<TPreviewView*>(QStringLiteral("previewView"));
+  auto* preview = Window->findChild<TPreviewView*>(QStringLiteral("previewView"));
   ASSERT_TRUE(WaitForPreview());
   const QString served = QString::fromUtf8(preview->ServedHtml().mid(3));
   EXPECT_FALSE(served.contains(QStringLiteral("X-UA-Compatible")));
@@ -71,8 +71,8 @@ TEST_F(WindowTest, SelectingAMultipartMessageFillsAllSixViews) {
 }
 
 TEST_F(WindowTest, SinglePartMessageShowsItsTextAndNoHtmlSource) {
-  Form->Ekle(WindowData("quarterly_report.eml"));
-  Form->Ekle(WindowData("invoice.eml"));
+  Window->AddPath(WindowData("quarterly_report.eml"));
+  Window->AddPath(WindowData("invoice.eml"));
   SelectRows({0});
   SelectRows({1});
   EXPECT_TRUE(Attachments().isEmpty());
@@ -81,15 +81,15 @@ TEST_F(WindowTest, SinglePartMessageShowsItsTextAndNoHtmlSource) {
   EXPECT_TRUE(Text("originalView").contains(QStringLiteral("Subject: Your invoice")));
   EXPECT_TRUE(SourceText().isEmpty());
   // The preview shows the plain text instead of an empty page.
-  auto* preview = Form->findChild<TPreviewView*>(QStringLiteral("previewView"));
+  auto* preview = Window->findChild<TPreviewView*>(QStringLiteral("previewView"));
   ASSERT_TRUE(WaitForPreview());
   EXPECT_TRUE(QString::fromUtf8(preview->ServedHtml()).contains(QStringLiteral("your invoice for June is ready")));
 }
 
 TEST_F(WindowTest, UnreadableFileShowsTheErrorBoxAndEmptiesTheViewsSayingWhy) {
-  Form->Ekle(WindowData("quarterly_report.eml"));
+  Window->AddPath(WindowData("quarterly_report.eml"));
   const QString missing = QStringLiteral("/nonexistent/gone.eml");
-  Form->Ekle(missing);
+  Window->AddPath(missing);
   SelectRows({0});
   const QStringList parts = Parts();
   const QString text = Text("textView");
@@ -106,7 +106,7 @@ TEST_F(WindowTest, UnreadableFileShowsTheErrorBoxAndEmptiesTheViewsSayingWhy) {
   EXPECT_TRUE(Text("textView").isEmpty());
   EXPECT_TRUE(Text("originalView").isEmpty());
   EXPECT_TRUE(SourceText().isEmpty());
-  const QString reason = Form->findChild<QLabel*>(QStringLiteral("headerSubject"))->text();
+  const QString reason = Window->findChild<QLabel*>(QStringLiteral("headerSubject"))->text();
   EXPECT_TRUE(reason.startsWith(QStringLiteral("This message cannot be shown: "))) << reason.toStdString();
   EXPECT_TRUE(reason.contains(missing));
   EXPECT_FALSE(parts.isEmpty());
@@ -114,12 +114,12 @@ TEST_F(WindowTest, UnreadableFileShowsTheErrorBoxAndEmptiesTheViewsSayingWhy) {
 }
 
 TEST_F(WindowTest, ViewPopupsCopyAndSelectAll) {
-  Form->Ekle(WindowData("invoice.eml"));
+  Window->AddPath(WindowData("invoice.eml"));
   SelectRows({0});
-  auto* view = Form->findChild<QPlainTextEdit*>(QStringLiteral("textView"));
-  Trigger("SelectAll1");
+  auto* view = Window->findChild<QPlainTextEdit*>(QStringLiteral("textView"));
+  Trigger("selectAllText");
   EXPECT_EQ(view->textCursor().selectedText().size(), view->toPlainText().size());
-  Trigger("Copy1");
+  Trigger("copyText");
   EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("your invoice for June is ready")));
 }
 

@@ -1,4 +1,4 @@
-#include "service/widgets/new_ver.h"
+#include "service/widgets/update_notice.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +13,30 @@
 
 
 #include "tests/service/widgets/test_language.h"
+#include "tests/support/recording_shell.h"
 #include "tests/support/screenshot.h"
 
 namespace ostrel::service {
 namespace {
 
-TNewVerInfo Info(std::u16string downloadUrl = u"https://brimlow.example/download/ostrel-1.4.exe") {
-  return {u"Ostrel", u"1.4", std::move(downloadUrl), u"http://brimlow.example/"};
+// The desktop the notices of a test open their addresses with.
+test::TRecordingShell& Desktop() {
+  static test::TRecordingShell shell;
+  return shell;
+}
+
+UpdateNoticeInfo Info(std::u16string downloadUrl = u"https://brimlow.example/download/ostrel-1.4.exe") {
+  return {u"Ostrel", u"1.4", std::move(downloadUrl), u"http://brimlow.example/", &Desktop()};
+}
+
+QStringList OpenedAddresses() {
+  QStringList opened;
+  for (const QUrl& url : Desktop().OpenedUrls) opened << url.toString();
+  return opened;
 }
 
 // Waits until the notice has run its opening animation.
-void WaitUntilShown(TNewVer& notice) {
+void WaitUntilShown(UpdateNotice& notice) {
   QTRY_VERIFY_WITH_TIMEOUT(notice.isVisible() && notice.geometry() == notice.ShownGeometry(), 2000);
 }
 
@@ -34,13 +47,13 @@ void SendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, QPoin
   QApplication::sendEvent(target, &event);
 }
 
-TEST(TNewVer, ShowsItselfTopRightWithItsTexts) {
-  TNewVer notice(Info());
+TEST(UpdateNotice, ShowsItselfTopRightWithItsTexts) {
+  UpdateNotice notice(Info());
   EXPECT_FALSE(notice.isVisible()) << "created hidden";
   EXPECT_TRUE(notice.windowFlags().testFlag(Qt::FramelessWindowHint));
   EXPECT_TRUE(notice.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_EQ(notice.findChild<QLabel*>("Label1")->text(), "UPDATE AVAILABLE");
-  EXPECT_EQ(notice.findChild<QLabel*>("Label2")->text(), "Click to download Ostrel 1.4");
+  EXPECT_EQ(notice.findChild<QLabel*>("titleLabel")->text(), "UPDATE AVAILABLE");
+  EXPECT_EQ(notice.findChild<QLabel*>("downloadLink")->text(), "Click to download Ostrel 1.4");
 
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   const QRect shown = notice.ShownGeometry();
@@ -52,46 +65,46 @@ TEST(TNewVer, ShowsItselfTopRightWithItsTexts) {
   ostrel::test::SaveScreenshot(notice, "update_notice.png");
 }
 
-TEST(TNewVer, TextsInTheActiveLanguage) {
+TEST(UpdateNotice, TextsInTheActiveLanguage) {
   const test::TActiveTestLanguage german(
       "{UPDATE AVAILABLE}UPDATE VERF\xC3\x9CGBAR\n{Click to download}Zum Herunterladen klicken\n");
-  TNewVer notice(Info());
-  EXPECT_EQ(notice.findChild<QLabel*>("Label1")->text(), QString::fromUtf8("UPDATE VERF\xC3\x9CGBAR"));
-  EXPECT_EQ(notice.findChild<QLabel*>("Label2")->text(), "Zum Herunterladen klicken Ostrel 1.4");
+  UpdateNotice notice(Info());
+  EXPECT_EQ(notice.findChild<QLabel*>("titleLabel")->text(), QString::fromUtf8("UPDATE VERF\xC3\x9CGBAR"));
+  EXPECT_EQ(notice.findChild<QLabel*>("downloadLink")->text(), "Zum Herunterladen klicken Ostrel 1.4");
 }
 
-TEST(TNewVer, OpensFromItsCentre) {
-  TNewVer notice(Info());
-  EXPECT_EQ(notice.findChild<QTimer*>("TimerStart")->interval(), 1);
-  EXPECT_EQ(notice.findChild<QTimer*>("TimerClose")->interval(), 1000);
-  EXPECT_EQ(notice.findChild<QTimer*>("TimerLink")->interval(), 100);
-  notice.findChild<QTimer*>("TimerStart")->stop();
-  notice.TimerStartTimer();
+TEST(UpdateNotice, OpensFromItsCentre) {
+  UpdateNotice notice(Info());
+  EXPECT_EQ(notice.findChild<QTimer*>("showTimer")->interval(), 1);
+  EXPECT_EQ(notice.findChild<QTimer*>("closeTimer")->interval(), 1000);
+  EXPECT_EQ(notice.findChild<QTimer*>("linkHoverTimer")->interval(), 100);
+  notice.findChild<QTimer*>("showTimer")->stop();
+  notice.ShowTick();
   EXPECT_TRUE(notice.isVisible());
   EXPECT_LT(notice.width(), 40);
   EXPECT_LE((notice.geometry().center() - notice.ShownGeometry().center()).manhattanLength(), 2);
   WaitUntilShown(notice);
 }
 
-TEST(TNewVer, ClosesOnTheEleventhTick) {
-  TNewVer notice(Info());
-  notice.findChild<QTimer*>("TimerClose")->stop();
+TEST(UpdateNotice, ClosesOnTheEleventhTick) {
+  UpdateNotice notice(Info());
+  notice.findChild<QTimer*>("closeTimer")->stop();
   WaitUntilShown(notice);
-  for (int tick = 1; tick <= 10; ++tick) notice.TimerCloseTimer();
+  for (int tick = 1; tick <= 10; ++tick) notice.CloseTick();
   QTest::qWait(250);
   EXPECT_TRUE(notice.isVisible()) << "still open after ten ticks";
-  notice.TimerCloseTimer();
+  notice.CloseTick();
   QTRY_VERIFY_WITH_TIMEOUT(!notice.isVisible(), 2000);
 }
 
-TEST(TNewVer, CloseTimerRunsByItself) {
-  TNewVer notice(Info());
-  notice.findChild<QTimer*>("TimerClose")->setInterval(20);
+TEST(UpdateNotice, CloseTimerRunsByItself) {
+  UpdateNotice notice(Info());
+  notice.findChild<QTimer*>("closeTimer")->setInterval(20);
   WaitUntilShown(notice);
   QTRY_VERIFY_WITH_TIMEOUT(!notice.isVisible(), 3000);
 }
 
-TEST(TNewVer, LinkOpensTheCheckedAddress) {
+TEST(UpdateNotice, LinkOpensTheCheckedAddress) {
   const struct {
     const char* name;
     std::u16string url;
@@ -104,43 +117,41 @@ TEST(TNewVer, LinkOpensTheCheckedAddress) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TNewVer notice(Info(c.url));
-    QStringList opened;
-    notice.SetAddressOpener([&opened](const QString& address) { opened << address; });
+    UpdateNotice notice(Info(c.url));
+    Desktop().OpenedUrls.clear();
     WaitUntilShown(notice);
-    QLabel* link = notice.findChild<QLabel*>("Label2");
+    QLabel* link = notice.findChild<QLabel*>("downloadLink");
     QTest::mouseClick(link, Qt::LeftButton);
-    EXPECT_EQ(opened, QStringList{c.opened});
+    EXPECT_EQ(OpenedAddresses(), QStringList{c.opened});
     EXPECT_FALSE(notice.isVisible()) << "closed at once";
   }
 }
 
-TEST(TNewVer, CloseButton) {
-  TNewVer notice(Info());
-  QStringList opened;
-  notice.SetAddressOpener([&opened](const QString& address) { opened << address; });
+TEST(UpdateNotice, CloseButton) {
+  UpdateNotice notice(Info());
+  Desktop().OpenedUrls.clear();
   WaitUntilShown(notice);
-  QTest::mouseClick(notice.findChild<QToolButton*>("Button1"), Qt::LeftButton);
+  QTest::mouseClick(notice.findChild<QToolButton*>("closeButton"), Qt::LeftButton);
   EXPECT_FALSE(notice.isVisible());
-  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_TRUE(Desktop().OpenedUrls.isEmpty());
 }
 
-TEST(TNewVer, DragsWithAnyButtonButTheRight) {
+TEST(UpdateNotice, DragsWithAnyButtonButTheRight) {
   const struct {
     const char* name;
     Qt::MouseButton button;
     const char* source;
     bool moves;
   } cases[] = {
-      {"left on the frame", Qt::LeftButton, "Panel1", true},
-      {"middle on the picture", Qt::MiddleButton, "Image1", true},
-      {"left on the title", Qt::LeftButton, "Label1", true},
-      {"left on the close panel", Qt::LeftButton, "Panel3", true},
-      {"right", Qt::RightButton, "Panel1", false},
+      {"left on the frame", Qt::LeftButton, "noticeFrame", true},
+      {"middle on the picture", Qt::MiddleButton, "appIconImage", true},
+      {"left on the title", Qt::LeftButton, "titleLabel", true},
+      {"left on the close panel", Qt::LeftButton, "closeColumn", true},
+      {"right", Qt::RightButton, "noticeFrame", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TNewVer notice(Info());
+    UpdateNotice notice(Info());
     WaitUntilShown(notice);
     QWidget* source = notice.findChild<QWidget*>(c.source);
     ASSERT_NE(source, nullptr);
@@ -159,20 +170,20 @@ TEST(TNewVer, DragsWithAnyButtonButTheRight) {
   }
 }
 
-TEST(TNewVer, LinkHighlightFollowsTheCursor) {
-  TNewVer notice(Info());
-  notice.findChild<QTimer*>("TimerLink")->stop();
+TEST(UpdateNotice, LinkHighlightFollowsTheCursor) {
+  UpdateNotice notice(Info());
+  notice.findChild<QTimer*>("linkHoverTimer")->stop();
   WaitUntilShown(notice);
-  QLabel* link = notice.findChild<QLabel*>("Label2");
+  QLabel* link = notice.findChild<QLabel*>("downloadLink");
   const QColor highlight = notice.palette().color(QPalette::Highlight);
   const QColor text = notice.palette().color(QPalette::WindowText);
   ASSERT_NE(highlight, text);
 
   QCursor::setPos(link->mapToGlobal(link->rect().center()));
-  notice.TimerLinkTimer();
+  notice.LinkHoverTick();
   EXPECT_EQ(link->palette().color(QPalette::WindowText), highlight);
   QCursor::setPos(link->mapToGlobal(QPoint(-20, -20)));
-  notice.TimerLinkTimer();
+  notice.LinkHoverTick();
   EXPECT_EQ(link->palette().color(QPalette::WindowText), text);
 }
 

@@ -12,7 +12,7 @@
 #include <exception>
 #include <thread>
 
-#include "app/window/app_form.h"
+#include "app/window/main_window.h"
 #include "app/window/core_bridge.h"
 #include "ui/app_dialogs.h"
 
@@ -24,7 +24,7 @@ QString ExtensionOf(int kind) { return kind == 0 ? QStringLiteral(".html") : QSt
 
 }  // namespace
 
-core::TMessageRef TAppForm::SelectedMessage() {
+core::TMessageRef MainWindow::SelectedMessage() {
   const int row = SelectedRow();
   if (row < 0) {
     FDialogs.Beep();
@@ -33,7 +33,7 @@ core::TMessageRef TAppForm::SelectedMessage() {
   return MessageOfRow(row);
 }
 
-void TAppForm::SaveTextOfSelected(TTextKind kind) {
+void MainWindow::SaveTextOfSelected(TTextKind kind) {
   const core::TMessageRef path = SelectedMessage();
   if (path.file.empty()) return;
   // The text is read before the dialog: a file that cannot be read shows its error and no dialog.
@@ -48,12 +48,12 @@ void TAppForm::SaveTextOfSelected(TTextKind kind) {
   WriteExportTextFile(target, text);
 }
 
-void TAppForm::SaveHTML1Click() { SaveTextOfSelected(TTextKind::Html); }
-void TAppForm::SaveText1Click() { SaveTextOfSelected(TTextKind::Text); }
-void TAppForm::SaveOriginalAsText1Click() { SaveTextOfSelected(TTextKind::Original); }
+void MainWindow::ExportSelectedHtml() { SaveTextOfSelected(TTextKind::Html); }
+void MainWindow::ExportSelectedText() { SaveTextOfSelected(TTextKind::Text); }
+void MainWindow::ExportSelectedOriginal() { SaveTextOfSelected(TTextKind::Original); }
 
 // The message as an Internet message: an Outlook item converted, any other file as it is.
-void TAppForm::SaveAsEml1Click() {
+void MainWindow::ExportSelectedEml() {
   const int row = SelectedRow();
   if (row < 0) {
     FDialogs.Beep();
@@ -65,14 +65,14 @@ void TAppForm::SaveAsEml1Click() {
   SaveAsEml(path, target);
 }
 
-QString TAppForm::ChooseOneFolder() {
+QString MainWindow::ChooseOneFolder() {
   const QStringList folders = FDialogs.ChooseFolders(this, FLastFolder, false);
   if (folders.isEmpty() || folders.constFirst().isEmpty()) return {};
   FLastFolder = folders.constFirst();
   return FLastFolder;
 }
 
-void TAppForm::SaveAttachments1Click() {
+void MainWindow::ExportSelectedAttachments() {
   if (SelectedRow() < 0) {
     FDialogs.Beep();
     return;
@@ -81,9 +81,9 @@ void TAppForm::SaveAttachments1Click() {
   if (!folder.isEmpty()) SaveAttachmentsToFolder(folder);
 }
 
-void TAppForm::SaveAll1Click() { SaveAttachments1Click(); }
+void MainWindow::SaveAllAttachments() { ExportSelectedAttachments(); }
 
-void TAppForm::Save1Click() {
+void MainWindow::SaveChosenAttachment() {
   QTreeWidgetItem* entry = nullptr;
   int position = -1;
   for (int i = 0; i < AttachmentsList->topLevelItemCount(); ++i) {
@@ -102,7 +102,7 @@ void TAppForm::Save1Click() {
   SaveAttachment(position, target, MessageOfRow(row));
 }
 
-void TAppForm::SaveAttachment(int attachIndex, const QString& saveFile, const core::TMessageRef& emlFile) {
+void MainWindow::SaveAttachment(int attachIndex, const QString& saveFile, const core::TMessageRef& emlFile) {
   AttachmentsList->clear();
   QStringList listed;
   try {
@@ -114,17 +114,17 @@ void TAppForm::SaveAttachment(int attachIndex, const QString& saveFile, const co
   FillAttachments(listed);
 }
 
-void TAppForm::SaveAttachmentsToFolder(const QString& klasor) {
+void MainWindow::SaveAttachmentsToFolder(const QString& folder) {
   const int row = SelectedRow();
-  if (row >= 0) ostrel::app::SaveAttachmentsToFolder(klasor, MessageOfRow(row));
+  if (row >= 0) ostrel::app::SaveAttachmentsToFolder(folder, MessageOfRow(row));
 }
 
-void TAppForm::SaveAllOfKind(TBatchExportKind kind) {
+void MainWindow::ExportAllOfKind(TBatchExportKind kind) {
   const QString folder = ChooseOneFolder();
   if (!folder.isEmpty()) ExportAllRows(kind, folder);
 }
 
-void TAppForm::ExportAllRows(TBatchExportKind kind, const QString& folder) {
+void MainWindow::ExportAllRows(TBatchExportKind kind, const QString& folder) {
   const std::vector<core::TMessageRef> paths = RowMessages();
 
   // The progress dialog shows itself once the export takes more than a second.
@@ -181,20 +181,20 @@ void TAppForm::ExportAllRows(TBatchExportKind kind, const QString& folder) {
   ReportExport(outcome.Written, folder);
 }
 
-void TAppForm::MenuItem1Click() { SaveAllOfKind(TBatchExportKind::Html); }
-void TAppForm::MenuItem2Click() { SaveAllOfKind(TBatchExportKind::Text); }
-void TAppForm::MenuItem3Click() { SaveAllOfKind(TBatchExportKind::Original); }
-void TAppForm::MenuItem5Click() { SaveAllOfKind(TBatchExportKind::Eml); }
+void MainWindow::ExportAllHtml() { ExportAllOfKind(TBatchExportKind::Html); }
+void MainWindow::ExportAllText() { ExportAllOfKind(TBatchExportKind::Text); }
+void MainWindow::ExportAllOriginal() { ExportAllOfKind(TBatchExportKind::Original); }
+void MainWindow::ExportAllEml() { ExportAllOfKind(TBatchExportKind::Eml); }
 
-void TAppForm::MenuItem4Click() {
+void MainWindow::ExportAllAttachments() {
   const QString folder = ChooseOneFolder();
   if (!folder.isEmpty()) SaveAllAttachmentsToFolder(folder);
 }
 
-void TAppForm::SaveAllAttachmentsToFolder(const QString& klasor) {
+void MainWindow::SaveAllAttachmentsToFolder(const QString& folder) {
   // On the workers like every other kind. The messages that could not be read are passed over and
   // named together in one box once the export is done.
-  ExportAllRows(TBatchExportKind::Attachments, klasor);
+  ExportAllRows(TBatchExportKind::Attachments, folder);
 }
 
 }  // namespace ostrel::app

@@ -26,7 +26,7 @@
 #include "app/window/file_list_columns.h"
 #include "app/window/list_loader.h"
 #include "ui/app_dialogs.h"
-#include "app/window/app_form.h"
+#include "app/window/main_window.h"
 #include "ui/desktop_shell.h"
 #include "app/window/preview_view.h"
 #include "mail/model/text_functions.h"
@@ -45,8 +45,8 @@ class TListItem : public QTableWidgetItem {
  public:
   using QTableWidgetItem::QTableWidgetItem;
   bool operator<(const QTableWidgetItem& other) const override {
-    const QVariant key = data(TAppForm::SortKeyRole);
-    const QVariant otherKey = other.data(TAppForm::SortKeyRole);
+    const QVariant key = data(MainWindow::SortKeyRole);
+    const QVariant otherKey = other.data(MainWindow::SortKeyRole);
     if (key.isValid() && otherKey.isValid()) return key.toLongLong() < otherKey.toLongLong();
     return QString::compare(text(), other.text(), Qt::CaseInsensitive) < 0;
   }
@@ -67,13 +67,13 @@ QString OneLine(const std::u16string& text) { return ToQString(text).simplified(
 
 // A message file is a row at once unless an earlier folder or archive is still being added, which
 // it then follows; an archive is indexed in the background.
-void TAppForm::Ekle(const QString& isim) { QueueAdds({{false, isim}}); }
+void MainWindow::AddPath(const QString& path) { QueueAdds({{false, path}}); }
 
-void TAppForm::AppendRows(const std::vector<core::TMessageRef>& messages) {
+void MainWindow::AppendRows(const std::vector<core::TMessageRef>& messages) {
   if (messages.empty()) return;
-  int row = ListView1->rowCount();
+  int row = FileList->rowCount();
   const int firstNew = row;
-  ListView1->setRowCount(row + int(messages.size()));
+  FileList->setRowCount(row + int(messages.size()));
   for (const core::TMessageRef& message : messages) {
     const quint64 id = ++FLastRowId;
     const QString caption = MessageCaption(message);
@@ -82,16 +82,16 @@ void TAppForm::AppendRows(const std::vector<core::TMessageRef>& messages) {
     file->setData(RowIdRole, id);
     file->setData(RowFileRole, QString::fromStdString(message.file.string()));
     if (!message.item.empty()) file->setData(RowItemRole, QString::fromStdString(message.item));
-    ListView1->setItem(row, kFileColumn, file);
+    FileList->setItem(row, kFileColumn, file);
     SetRowMark(row, "mail-open");
     TRowItems items{file, new TListItem, new TListItem, new TListItem, new TListItem};
     items.Date->setData(SortKeyRole, std::numeric_limits<qlonglong>::min());
     // A message file's size is known at once; a message inside an archive's comes with its fields.
     if (message.item.empty()) ShowRowSize(items, core::FileSizeOf(message.file));
-    ListView1->setItem(row, kSubjectColumn, items.Subject);
-    ListView1->setItem(row, kFromColumn, items.From);
-    ListView1->setItem(row, kDateColumn, items.Date);
-    ListView1->setItem(row, kSizeColumn, items.Size);
+    FileList->setItem(row, kSubjectColumn, items.Subject);
+    FileList->setItem(row, kFromColumn, items.From);
+    FileList->setItem(row, kDateColumn, items.Date);
+    FileList->setItem(row, kSizeColumn, items.Size);
     FRowItems.insert(id, items);
     FLoader->ReadFields(id, message);
     ++row;
@@ -104,12 +104,12 @@ void TAppForm::AppendRows(const std::vector<core::TMessageRef>& messages) {
   ScheduleSort();
 }
 
-void TAppForm::MessagesFound(const std::vector<core::TMessageRef>& messages) {
+void MainWindow::MessagesFound(const std::vector<core::TMessageRef>& messages) {
   FPendingRows.insert(FPendingRows.end(), messages.begin(), messages.end());
   if (!FAppendTimer->isActive()) FAppendTimer->start();
 }
 
-void TAppForm::AppendPendingRows() {
+void MainWindow::AppendPendingRows() {
   // Slices of rows until the turn's time is used up; the rest waits for the next turn.
   constexpr std::size_t kSlice = 250;
   constexpr qint64 kTurnMs = 20;
@@ -128,19 +128,19 @@ void TAppForm::AppendPendingRows() {
   }
 }
 
-void TAppForm::ShowRowSize(const TRowItems& items, std::int64_t size) {
+void MainWindow::ShowRowSize(const TRowItems& items, std::int64_t size) {
   items.Size->setText(ToQString(core::FormatHumanSize(size)));
   items.Size->setToolTip(ExactSize(size));
   items.Size->setData(SortKeyRole, qlonglong(size));
   items.Size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
-void TAppForm::FieldsRead(const QList<TRowFields>& rows) {
+void MainWindow::FieldsRead(const QList<TRowFields>& rows) {
   FPendingFields.insert(FPendingFields.end(), rows.begin(), rows.end());
   if (!FFieldsTimer->isActive()) FFieldsTimer->start();
 }
 
-void TAppForm::ShowPendingFields() {
+void MainWindow::ShowPendingFields() {
   // Fields arrive in batches that can pile up while the window is busy; they are shown a slice at
   // a time until the turn's time is used up, the rest in the next turn.
   constexpr std::size_t kSlice = 100;
@@ -158,7 +158,7 @@ void TAppForm::ShowPendingFields() {
   if (FSortColumn != kFileColumn) ScheduleSort();
 }
 
-void TAppForm::ShowFields(const TRowFields* first, const TRowFields* last) {
+void MainWindow::ShowFields(const TRowFields* first, const TRowFields* last) {
   for (const TRowFields& row : std::span(first, last)) {
     const auto found = FRowItems.constFind(row.RowId);
     if (found == FRowItems.constEnd()) continue;  // removed meanwhile
@@ -178,36 +178,36 @@ void TAppForm::ShowFields(const TRowFields* first, const TRowFields* last) {
   }
 }
 
-void TAppForm::ScheduleSort() {
+void MainWindow::ScheduleSort() {
   if (FSortColumn >= 0 && !FSortTimer->isActive()) FSortTimer->start();
 }
 
-void TAppForm::SortList() {
+void MainWindow::SortList() {
   if (FSortColumn < 0) return;
   QElapsedTimer took;
   took.start();
-  ListView1->sortItems(FSortColumn, FSortOrder);
+  FileList->sortItems(FSortColumn, FSortOrder);
   // While rows keep coming, a long list is re-sorted less often: the window spends at most a tenth
   // of its time sorting.
   FSortTimer->setInterval(int(std::max<qint64>(300, took.elapsed() * 10)));
 }
 
-void TAppForm::SortIndicatorChanged(int column, Qt::SortOrder order) {
+void MainWindow::SortIndicatorChanged(int column, Qt::SortOrder order) {
   FSortColumn = column;
   FSortOrder = order;
   SortList();
   const int row = SelectedRow();
-  if (row >= 0) ListView1->scrollTo(ListView1->model()->index(row, 0));
+  if (row >= 0) FileList->scrollTo(FileList->model()->index(row, 0));
 }
 
-void TAppForm::UpdateMessageCount() {
-  const int count = ListView1->rowCount();
-  MessageCount->setText(count == 1 ? QStringLiteral("1 message") : QStringLiteral("%1 messages").arg(count));
+void MainWindow::UpdateMessageCount() {
+  const int count = FileList->rowCount();
+  MessageCountLabel->setText(count == 1 ? QStringLiteral("1 message") : QStringLiteral("%1 messages").arg(count));
 }
 
-void TAppForm::KlasorYukle(const QString& klasor) { QueueAdds({{true, klasor}}); }
+void MainWindow::AddFolder(const QString& folder) { QueueAdds({{true, folder}}); }
 
-void TAppForm::QueueAdds(const QList<QPair<bool, QString>>& entries) {
+void MainWindow::QueueAdds(const QList<QPair<bool, QString>>& entries) {
   for (const auto& [isFolder, path] : entries) {
     // An archive is indexed in the background, like a folder is scanned; a small mbox (often a
     // single message saved with its envelope line) takes no longer to index than a message to add.
@@ -221,7 +221,7 @@ void TAppForm::QueueAdds(const QList<QPair<bool, QString>>& entries) {
 
 // Message files are added at once; a folder is scanned and an archive indexed in the background,
 // and the entries after it wait for that, so the rows keep the order the entries were given in.
-void TAppForm::ProcessAddQueue() {
+void MainWindow::ProcessAddQueue() {
   std::vector<core::TMessageRef> files;
   while (!FAddQueue.isEmpty()) {
     const auto [inBackground, path] = FAddQueue.takeFirst();
@@ -238,7 +238,7 @@ void TAppForm::ProcessAddQueue() {
     files.clear();
     if (QFileInfo(path).isDir()) FLastFolder = path;
     SetStatusText(QStringLiteral("Loading Files..."));
-    CancelScan->show();
+    CancelScanButton->show();
     FLoader->Scan({path});
     return;
   }
@@ -251,7 +251,7 @@ void TAppForm::ProcessAddQueue() {
   }
 }
 
-void TAppForm::ScanFinished(bool cancelled) {
+void MainWindow::ScanFinished(bool cancelled) {
   if (!cancelled && !FPendingRows.empty()) {
     // The last rows are still going in; the scan ends with them.
     FScanEnded = true;
@@ -260,9 +260,9 @@ void TAppForm::ScanFinished(bool cancelled) {
   FinishScan(cancelled);
 }
 
-void TAppForm::FinishScan(bool cancelled) {
+void MainWindow::FinishScan(bool cancelled) {
   FScanEnded = false;
-  CancelScan->hide();
+  CancelScanButton->hide();
   SetStatusText(cancelled ? QStringLiteral("Adding files cancelled.") : QString());
   if (cancelled) {
     FPendingRows.clear();
@@ -274,9 +274,9 @@ void TAppForm::FinishScan(bool cancelled) {
   ProcessAddQueue();
 }
 
-void TAppForm::ScanProgress(const QString& text) { SetStatusText(text.isEmpty() ? QStringLiteral("Loading Files...") : text); }
+void MainWindow::ScanProgress(const QString& text) { SetStatusText(text.isEmpty() ? QStringLiteral("Loading Files...") : text); }
 
-void TAppForm::CancelScanClick() {
+void MainWindow::CancelScanning() {
   if (FLoader->Scanning()) {
     FLoader->CancelScan();  // ScanFinished(true) follows at once
   } else if (Scanning()) {
@@ -284,8 +284,8 @@ void TAppForm::CancelScanClick() {
   }
 }
 
-void TAppForm::SetRowMark(int row, const char* mark) {
-  QTableWidgetItem* item = ListView1->item(row, 0);
+void MainWindow::SetRowMark(int row, const char* mark) {
+  QTableWidgetItem* item = FileList->item(row, 0);
   if (item == nullptr) return;
   // The two marks' icons are made once and shared by every row (kept to the end of the process, so
   // they never outlive the application object's pixmap cache in a destructor).
@@ -295,43 +295,43 @@ void TAppForm::SetRowMark(int row, const char* mark) {
   item->setData(RowMarkRole, QString::fromLatin1(mark));
 }
 
-int TAppForm::SelectedRow() const {
-  const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+int MainWindow::SelectedRow() const {
+  const QModelIndexList rows = FileList->selectionModel()->selectedRows();
   int first = -1;
   for (const QModelIndex& index : rows)
     if (first < 0 || index.row() < first) first = index.row();
   return first;
 }
 
-void TAppForm::SelectOnlyRow(int row) {
+void MainWindow::SelectOnlyRow(int row) {
   // One selection change: the rows that lose their selection are not read again.
-  ListView1->selectionModel()->setCurrentIndex(ListView1->model()->index(row, 0),
+  FileList->selectionModel()->setCurrentIndex(FileList->model()->index(row, 0),
                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-QString TAppForm::RowPath(int row) const {
-  const QTableWidgetItem* item = ListView1->item(row, kFileColumn);
+QString MainWindow::RowPath(int row) const {
+  const QTableWidgetItem* item = FileList->item(row, kFileColumn);
   return item != nullptr ? item->data(RowFileRole).toString() : QString();
 }
 
-core::TMessageRef TAppForm::RowMessage(int row) const {
-  const QTableWidgetItem* item = ListView1->item(row, kFileColumn);
+core::TMessageRef MainWindow::RowMessage(int row) const {
+  const QTableWidgetItem* item = FileList->item(row, kFileColumn);
   if (item == nullptr) return {};
   return core::TMessageRef{item->data(RowFileRole).toString().toStdString(), item->data(RowItemRole).toString().toStdString()};
 }
 
-std::vector<core::TMessageRef> TAppForm::RowMessages() const {
+std::vector<core::TMessageRef> MainWindow::RowMessages() const {
   std::vector<core::TMessageRef> messages;
-  messages.reserve(std::size_t(ListView1->rowCount()));
-  for (int row = 0; row < ListView1->rowCount(); ++row) messages.push_back(RowMessage(row));
+  messages.reserve(std::size_t(FileList->rowCount()));
+  for (int row = 0; row < FileList->rowCount(); ++row) messages.push_back(RowMessage(row));
   return messages;
 }
 
-void TAppForm::Button1Click() {
-  for (const QString& file : FDialogs.ChooseMessageFiles(this)) Ekle(file);
+void MainWindow::ChooseFilesToAdd() {
+  for (const QString& file : FDialogs.ChooseMessageFiles(this)) AddPath(file);
 }
 
-void TAppForm::Button2Click() {
+void MainWindow::ChooseFoldersToAdd() {
   const QStringList folders = FDialogs.ChooseFolders(this, FLastFolder, true);
   if (folders.isEmpty()) return;
   FLastFolder = folders.constFirst();
@@ -340,68 +340,65 @@ void TAppForm::Button2Click() {
   QueueAdds(entries);
 }
 
-void TAppForm::AddFiles1Click() { Button1->click(); }
-void TAppForm::AddFolder1Click() { Button2->click(); }
-
-void TAppForm::Sifirla() {
+void MainWindow::ResetMessageViews() {
   ClearMessageViews(QString());
-  WebBrowser1->ShowBlank();
-  SynEdit1->clear();
+  Preview->ShowBlank();
+  SourceEditor->clear();
   TextView->clear();
   OriginalView->clear();
   PartsList->clear();
   AttachmentsList->clear();
 }
 
-void TAppForm::RemoveRows(const QList<int>& rowsDescending) {
+void MainWindow::RemoveRows(const QList<int>& rowsDescending) {
   FRemovingRows = true;
   for (int row : rowsDescending) {
-    if (const QTableWidgetItem* file = ListView1->item(row, kFileColumn))
+    if (const QTableWidgetItem* file = FileList->item(row, kFileColumn))
       FRowItems.remove(file->data(RowIdRole).toULongLong());
-    ListView1->removeRow(row);
+    FileList->removeRow(row);
   }
   FRemovingRows = false;
   UpdateMessageCount();
 }
 
-void TAppForm::Clear1Click() {
+void MainWindow::ClearList() {
   FLoader->CancelScan();
   FLoader->ForgetPendingFields();
   FAddQueue.clear();
   FPendingRows.clear();
   FPendingFields.clear();
   FRemovingRows = true;
-  ListView1->setRowCount(0);
+  FileList->setRowCount(0);
   FRowItems.clear();
   FRemovingRows = false;
   UpdateMessageCount();
-  Sifirla();
+  ResetMessageViews();
 }
 
-void TAppForm::DeleteAll1Click() {
-  Clear1Click();
-  Sifirla();
+void MainWindow::RemoveAllRows() {
+  ClearList();
+  ResetMessageViews();
 }
 
-void TAppForm::DeleteSelected1Click() {
+void MainWindow::RemoveSelectedRows() {
   QList<int> rows;
-  for (const QModelIndex& index : ListView1->selectionModel()->selectedRows()) rows << index.row();
+  for (const QModelIndex& index : FileList->selectionModel()->selectedRows()) rows << index.row();
   std::sort(rows.begin(), rows.end(), std::greater<int>());
   RemoveRows(rows);
-  Sifirla();
+  ResetMessageViews();
 }
 
-void TAppForm::OpenwithDefaultApplication1Click() {
+void MainWindow::OpenWithDefaultApplication() {
   const int row = SelectedRow();
   if (row >= 0) ReportNoHandler(FShell.OpenUrl(QUrl::fromLocalFile(RowPath(row))), QStringLiteral("open this file"));
 }
 
-void TAppForm::OpenwithNotepad1Click() {
+void MainWindow::OpenInTextEditor() {
   const int row = SelectedRow();
   if (row >= 0) ReportNoHandler(FShell.OpenInTextEditor(RowPath(row)), QStringLiteral("open text files"));
 }
 
-void TAppForm::ShowinExplorer1Click() {
+void MainWindow::ShowInFileManager() {
   const int row = SelectedRow();
   if (row >= 0) ReportNoHandler(FShell.ShowInFileManager(RowPath(row)), QStringLiteral("show folders"));
 }

@@ -21,11 +21,11 @@ QString Q(const fs::path& path) { return QString::fromStdString(path.string()); 
 bool IsPdf(const fs::path& file) { return ostrel::test::ReadFileBytes(file).rfind("%PDF-", 0) == 0; }
 
 TEST_F(WindowTest, PrintAndSaveAsPdfForTheSelectedMessage) {
-  auto* print = Form->findChild<QAction*>(QStringLiteral("Print1"));
+  auto* print = Window->findChild<QAction*>(QStringLiteral("print"));
   ASSERT_NE(print, nullptr);
   EXPECT_EQ(print->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
-  ASSERT_NE(Form->findChild<QAction*>(QStringLiteral("SaveAsPdf1")), nullptr);
-  auto* fileMenu = Form->findChild<QMenu*>(QStringLiteral("File1"));
+  ASSERT_NE(Window->findChild<QAction*>(QStringLiteral("savePdf")), nullptr);
+  auto* fileMenu = Window->findChild<QMenu*>(QStringLiteral("fileMenu"));
   ASSERT_NE(fileMenu, nullptr);
   QStringList entries;
   for (const QAction* action : fileMenu->actions()) entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
@@ -35,9 +35,9 @@ TEST_F(WindowTest, PrintAndSaveAsPdfForTheSelectedMessage) {
   EXPECT_EQ(entries.mid(at), (QStringList{QStringLiteral("&Print..."), QStringLiteral("Save as P&DF..."),
                                          QStringLiteral("-"), QStringLiteral("E&xit")}));
   if (std::getenv("OSTREL_SCREENSHOT_DIR") != nullptr) {
-    Form->show();
-    QTest::qWaitForWindowExposed(Form.get());
-    Form->menuBar()->setActiveAction(fileMenu->menuAction());
+    Window->show();
+    QTest::qWaitForWindowExposed(Window.get());
+    Window->menuBar()->setActiveAction(fileMenu->menuAction());
     QTest::qWait(300);
     ostrel::test::SaveScreenshot(*fileMenu, "file_menu_print.png");
     ostrel::test::SaveScreenScreenshot("file_menu_print_screen.png");
@@ -45,9 +45,9 @@ TEST_F(WindowTest, PrintAndSaveAsPdfForTheSelectedMessage) {
   }
 
   ostrel::test::ScratchFolder out;
-  Form->Ekle(WindowData("invoice.eml"));
-  Form->Ekle(WindowData("quarterly_report.eml"));
-  for (const char* action : {"Print1", "SaveAsPdf1", "SavePdf1"}) {  // no row selected: a beep each, no dialog
+  Window->AddPath(WindowData("invoice.eml"));
+  Window->AddPath(WindowData("quarterly_report.eml"));
+  for (const char* action : {"print", "savePdf", "exportSelectedPdf"}) {  // no row selected: a beep each, no dialog
     Trigger(action);
   }
   EXPECT_EQ(Dialogs.Beeps, 3);
@@ -55,11 +55,11 @@ TEST_F(WindowTest, PrintAndSaveAsPdfForTheSelectedMessage) {
 
   SelectRows({1});
   // The test's dialogs cancel the print dialog: nothing is printed and nothing is reported.
-  Trigger("Print1");
+  Trigger("print");
   EXPECT_TRUE(Dialogs.Errors.isEmpty());
 
   Dialogs.SaveAnswers = {Q(out.Path() / "report.pdf")};
-  Trigger("SaveAsPdf1");
+  Trigger("savePdf");
   EXPECT_EQ(Dialogs.ProposedSaveNames, QStringList{QStringLiteral("quarterly_report.pdf")});
   EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.value(0).second.toStdString();
   EXPECT_TRUE(IsPdf(out.Path() / "report.pdf"));
@@ -67,10 +67,10 @@ TEST_F(WindowTest, PrintAndSaveAsPdfForTheSelectedMessage) {
 
 TEST_F(WindowTest, ExportAllAsPdfWritesOneFileForEachRow) {
   ostrel::test::ScratchFolder out;
-  Form->Ekle(WindowData("invoice.eml"));
-  Form->Ekle(WindowData("quarterly_report.eml"));
+  Window->AddPath(WindowData("invoice.eml"));
+  Window->AddPath(WindowData("quarterly_report.eml"));
   Dialogs.FolderAnswers = {{Q(out.Path())}};
-  Trigger("MenuItem6");
+  Trigger("exportAllPdf");
   EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.value(0).second.toStdString();
   EXPECT_TRUE(IsPdf(out.Path() / "invoice.pdf"));
   EXPECT_TRUE(IsPdf(out.Path() / "quarterly_report.pdf"));

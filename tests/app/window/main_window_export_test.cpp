@@ -52,18 +52,18 @@ std::vector<std::string> DifferingNames(const std::map<std::string, std::string>
 
 TEST_F(WindowTest, ExportSelectedTextsProposeBaseNamesAndWriteCrLfUtf8) {
   ostrel::test::ScratchFolder out;
-  Form->Ekle(WindowData("invoice.eml"));
-  Form->Ekle(WindowData("quarterly_report.eml"));
+  Window->AddPath(WindowData("invoice.eml"));
+  Window->AddPath(WindowData("quarterly_report.eml"));
 
-  Trigger("SaveHTML1");  // no row selected: a beep, no dialog
+  Trigger("exportSelectedHtml");  // no row selected: a beep, no dialog
   EXPECT_EQ(Dialogs.Beeps, 1);
   EXPECT_TRUE(Dialogs.ProposedSaveNames.isEmpty());
 
   SelectRows({1});
   Dialogs.SaveAnswers = {Q(out.Path() / "report.html"), Q(out.Path() / "report.txt"), Q(out.Path() / "original.txt")};
-  Trigger("SaveHTML1");
-  Trigger("SaveText1");
-  Trigger("SaveOriginalAsText1");
+  Trigger("exportSelectedHtml");
+  Trigger("exportSelectedText");
+  Trigger("exportSelectedOriginal");
   EXPECT_EQ(Dialogs.ProposedSaveNames, (QStringList{QStringLiteral("quarterly_report.html"), QStringLiteral("quarterly_report.txt"),
                                                     QStringLiteral("quarterly_report (original).txt")}));
 
@@ -79,10 +79,10 @@ TEST_F(WindowTest, ExportSelectedTextsProposeBaseNamesAndWriteCrLfUtf8) {
   EXPECT_TRUE(HasOnlyCrLfLines(original));
 
   // A cancelled dialog writes nothing; a message without HTML writes its plain text as a page.
-  Trigger("SaveHTML1");
+  Trigger("exportSelectedHtml");
   SelectRows({0});
   Dialogs.SaveAnswers = {Q(out.Path() / "invoice.html")};
-  Trigger("SaveHTML1");
+  Trigger("exportSelectedHtml");
   EXPECT_EQ(Dialogs.ProposedSaveNames.constLast(), QStringLiteral("invoice.html"));
   const std::string invoice = FileBytes(out.Path() / "invoice.html");
   EXPECT_EQ(invoice.rfind("<!DOCTYPE html>", 0), 0u);
@@ -91,11 +91,11 @@ TEST_F(WindowTest, ExportSelectedTextsProposeBaseNamesAndWriteCrLfUtf8) {
 }
 
 TEST_F(WindowTest, UnreadableSelectedFileShowsItsErrorBeforeAnyDialog) {
-  Form->Ekle(QStringLiteral("/nonexistent/gone.eml"));
+  Window->AddPath(QStringLiteral("/nonexistent/gone.eml"));
   FileList()->selectionModel()->blockSignals(true);
   SelectRows({0});
   FileList()->selectionModel()->blockSignals(false);
-  Trigger("SaveText1");
+  Trigger("exportSelectedText");
   EXPECT_TRUE(Dialogs.ProposedSaveNames.isEmpty());
   ASSERT_EQ(Dialogs.Errors.size(), 1);
   EXPECT_TRUE(Dialogs.Errors[0].second.contains(QStringLiteral("/nonexistent/gone.eml")));
@@ -104,12 +104,12 @@ TEST_F(WindowTest, UnreadableSelectedFileShowsItsErrorBeforeAnyDialog) {
 TEST_F(WindowTest, SaveAttachmentsWritesFreeNamesInTheChosenFolder) {
   ostrel::test::ScratchFolder out;
   out.Write("report.pdf", "already here");
-  Form->Ekle(WindowData("quarterly_report.eml"));
-  Form->Ekle(WindowData("two_scans.eml"));
+  Window->AddPath(WindowData("quarterly_report.eml"));
+  Window->AddPath(WindowData("two_scans.eml"));
 
   SelectRows({0});
   Dialogs.FolderAnswers.push_back({Q(out.Path())});
-  Trigger("SaveAttachments1");
+  Trigger("exportSelectedAttachments");
   EXPECT_EQ(Dialogs.FolderRequestsMultiple, QList<bool>{false});
   EXPECT_EQ(FileBytes(out.Path() / "report.pdf"), "already here");
   EXPECT_EQ(FileBytes(out.Path() / "report (2).pdf"), FileBytes(WindowData("attachment.pdf").toStdString()));
@@ -119,22 +119,22 @@ TEST_F(WindowTest, SaveAttachmentsWritesFreeNamesInTheChosenFolder) {
   // Two attachments of one message with the same name, through "Save All..." of the list's menu.
   SelectRows({1});
   Dialogs.FolderAnswers.push_back({Q(out.Path())});
-  Trigger("SaveAll1");
+  Trigger("saveAllAttachments");
   EXPECT_EQ(FileBytes(out.Path() / "scan.pdf"), FileBytes(WindowData("attachment.pdf").toStdString()));
   EXPECT_EQ(FileBytes(out.Path() / "scan (2).pdf"), "second scan");
 }
 
 TEST_F(WindowTest, SaveOneAttachmentProposesItsCaption) {
   ostrel::test::ScratchFolder out;
-  Form->Ekle(WindowData("quarterly_report.eml"));
-  Trigger("Save1");  // no attachment selected: nothing, not even a beep
+  Window->AddPath(WindowData("quarterly_report.eml"));
+  Trigger("saveAttachment");  // no attachment selected: nothing, not even a beep
   EXPECT_TRUE(Dialogs.ProposedSaveNames.isEmpty());
 
   SelectRows({0});
-  auto* list = Form->findChild<QTreeWidget*>(QStringLiteral("attachmentsList"));
+  auto* list = Window->findChild<QTreeWidget*>(QStringLiteral("attachmentsList"));
   list->topLevelItem(1)->setSelected(true);
   Dialogs.SaveAnswers = {Q(out.Path() / "chosen.csv")};
-  Trigger("Save1");
+  Trigger("saveAttachment");
   EXPECT_EQ(Dialogs.ProposedSaveNames, QStringList{QStringLiteral("figures.csv")});
   EXPECT_EQ(FileBytes(out.Path() / "chosen.csv").rfind("Region,Sales\r\nNorth,1204\r\n", 0), 0u);
   EXPECT_EQ(Dialogs.Beeps, 0);
@@ -149,23 +149,23 @@ TEST_F(WindowTest, SaveOneAttachmentProposesASafeName) {
       "From: a@example.com\r\nSubject: names\r\nMIME-Version: 1.0\r\n"
       "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: application/octet-stream\r\n"
       "Content-Disposition: attachment; filename*=utf-8''-invoice%E2%80%AEfdp.exe\r\n\r\nMZ\r\n--b--\r\n");
-  Form->Ekle(Q(message));
+  Window->AddPath(Q(message));
   SelectRows({0});
-  auto* list = Form->findChild<QTreeWidget*>(QStringLiteral("attachmentsList"));
+  auto* list = Window->findChild<QTreeWidget*>(QStringLiteral("attachmentsList"));
   ASSERT_EQ(list->topLevelItemCount(), 1);
   list->topLevelItem(0)->setSelected(true);
-  Trigger("Save1");
+  Trigger("saveAttachment");
   EXPECT_EQ(Dialogs.ProposedSaveNames, QStringList{QStringLiteral("_invoice_fdp.exe")});
 }
 
 TEST_F(WindowTest, ExportAllWritesEveryRowWithUniqueNames) {
   ostrel::test::ScratchFolder out;
-  for (const char* name : {"quarterly_report.eml", "invoice.eml", "quarterly_report.eml"}) Form->Ekle(WindowData(name));
+  for (const char* name : {"quarterly_report.eml", "invoice.eml", "quarterly_report.eml"}) Window->AddPath(WindowData(name));
 
   Dialogs.FolderAnswers = {{Q(out.Path())}, {Q(out.Path())}, {Q(out.Path())}};
-  Trigger("MenuItem1");
-  Trigger("MenuItem2");
-  Trigger("MenuItem3");
+  Trigger("exportAllHtml");
+  Trigger("exportAllText");
+  Trigger("exportAllOriginal");
   EXPECT_EQ(SortedNames(out.Path()),
             (std::vector<std::string>{"invoice (2).txt", "invoice.html", "invoice.txt", "quarterly_report (2).html",
                                       "quarterly_report (2).txt", "quarterly_report (3).txt", "quarterly_report (4).txt",
@@ -174,7 +174,7 @@ TEST_F(WindowTest, ExportAllWritesEveryRowWithUniqueNames) {
   EXPECT_EQ(FileBytes(out.Path() / "quarterly_report.html"), FileBytes(out.Path() / "quarterly_report (2).html"));
   EXPECT_NE(FileBytes(out.Path() / "invoice (2).txt").find("Subject: Your invoice\r\n"), std::string::npos);
 
-  Trigger("MenuItem1");  // cancelled folder dialog: nothing more
+  Trigger("exportAllHtml");  // cancelled folder dialog: nothing more
   EXPECT_EQ(SortedNames(out.Path()).size(), 9u);
 }
 
@@ -182,32 +182,32 @@ TEST_F(WindowTest, ExportAllWritesEveryRowWithUniqueNames) {
 // passed over and named together in one box at the end.
 TEST_F(WindowTest, ExportAllAttachmentsCarriesOnPastUnreadableFilesAndNamesThemOnce) {
   ostrel::test::ScratchFolder out;
-  Form->Ekle(WindowData("quarterly_report.eml"));
-  Form->Ekle(QStringLiteral("/nonexistent/gone.eml"));
-  Form->Ekle(WindowData("two_scans.eml"));
-  Form->Ekle(QStringLiteral("/nonexistent/lost.eml"));
+  Window->AddPath(WindowData("quarterly_report.eml"));
+  Window->AddPath(QStringLiteral("/nonexistent/gone.eml"));
+  Window->AddPath(WindowData("two_scans.eml"));
+  Window->AddPath(QStringLiteral("/nonexistent/lost.eml"));
   Dialogs.FolderAnswers = {{Q(out.Path())}};
-  Trigger("MenuItem4");
+  Trigger("exportAllAttachments");
   ASSERT_EQ(Dialogs.Errors.size(), 1);
   EXPECT_TRUE(Dialogs.Errors[0].second.contains(QStringLiteral("/nonexistent/gone.eml")));
   EXPECT_TRUE(Dialogs.Errors[0].second.contains(QStringLiteral("/nonexistent/lost.eml")));
   EXPECT_EQ(SortedNames(out.Path()), (std::vector<std::string>{"figures.csv", "report.pdf", "scan (2).pdf", "scan.pdf"}));
   EXPECT_EQ(StatusText(), QStringLiteral("Exported 4 files to %1").arg(Q(out.Path())));
   if (std::getenv("OSTREL_SCREENSHOT_DIR") != nullptr) {
-    Form->resize(1100, 700);
-    Form->show();
+    Window->resize(1100, 700);
+    Window->show();
     QTest::qWait(300);
-    ostrel::test::SaveScreenshot(*Form, "export_all_attachments.png");
+    ostrel::test::SaveScreenshot(*Window, "export_all_attachments.png");
   }
 }
 
 TEST_F(WindowTest, BatchTextExportStopsAtAnUnreadableFile) {
   ostrel::test::ScratchFolder out;
-  Form->Ekle(WindowData("invoice.eml"));
-  Form->Ekle(QStringLiteral("/nonexistent/gone.eml"));
-  Form->Ekle(WindowData("two_scans.eml"));
+  Window->AddPath(WindowData("invoice.eml"));
+  Window->AddPath(QStringLiteral("/nonexistent/gone.eml"));
+  Window->AddPath(WindowData("two_scans.eml"));
   Dialogs.FolderAnswers = {{Q(out.Path())}};
-  Trigger("MenuItem2");
+  Trigger("exportAllText");
   ASSERT_EQ(Dialogs.Errors.size(), 1);
   EXPECT_EQ(SortedNames(out.Path()), std::vector<std::string>{"invoice.txt"});
 }
@@ -220,7 +220,7 @@ TEST_F(WindowTest, ExportAllCancelLeavesTheFilesOfTheMessagesBeforeIt) {
   for (int i = 0; i < kMessages; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "m%04d.eml", i);
-    Form->Ekle(Q(scratch.Write(name, "Subject: " + std::to_string(i) + "\r\nContent-Type: text/html\r\n\r\n<p>" +
+    Window->AddPath(Q(scratch.Write(name, "Subject: " + std::to_string(i) + "\r\nContent-Type: text/html\r\n\r\n<p>" +
                                              std::to_string(i) + "</p>\r\n")));
   }
   const fs::path out = scratch.Path() / "out";
@@ -229,8 +229,8 @@ TEST_F(WindowTest, ExportAllCancelLeavesTheFilesOfTheMessagesBeforeIt) {
   // While the export runs: Cancel once its first file is there.
   QTimer poll;
   poll.setInterval(2);
-  QObject::connect(&poll, &QTimer::timeout, Form.get(), [&] {
-    auto* progress = Form->findChild<QProgressDialog*>(QStringLiteral("exportProgress"));
+  QObject::connect(&poll, &QTimer::timeout, Window.get(), [&] {
+    auto* progress = Window->findChild<QProgressDialog*>(QStringLiteral("exportProgress"));
     if (progress == nullptr || fs::is_empty(out)) return;
     poll.stop();
     auto* cancel = progress->findChild<QPushButton*>();
@@ -238,7 +238,7 @@ TEST_F(WindowTest, ExportAllCancelLeavesTheFilesOfTheMessagesBeforeIt) {
     cancel->click();
   });
   poll.start();
-  Trigger("MenuItem1");
+  Trigger("exportAllHtml");
   EXPECT_FALSE(poll.isActive());
   const std::vector<std::string> names = SortedNames(out);
   ASSERT_GT(names.size(), 0u);
@@ -275,14 +275,14 @@ TEST_F(WindowTest, ExportAllWritesWhatTheCommandLineWritesWithOneJob) {
       files.push_back(WindowData(name).toStdString());
   std::string list;
   for (const auto& file : files) {
-    Form->Ekle(Q(file));
+    Window->AddPath(Q(file));
     list += file.string() + "\n";
   }
   const fs::path listFile = scratch.Write("list.txt", list);
 
   struct Case { const char* entry; const char* kind; };
-  for (const Case c : {Case{"MenuItem1", "html"}, Case{"MenuItem2", "text"}, Case{"MenuItem3", "original"},
-                       Case{"MenuItem5", "eml"}, Case{"MenuItem4", "attachments"}}) {
+  for (const Case c : {Case{"exportAllHtml", "html"}, Case{"exportAllText", "text"}, Case{"exportAllOriginal", "original"},
+                       Case{"exportAllEml", "eml"}, Case{"exportAllAttachments", "attachments"}}) {
     SCOPED_TRACE(c.kind);
     const fs::path window = scratch.Path() / (std::string("window-") + c.kind);
     const fs::path cli = scratch.Path() / (std::string("cli-") + c.kind);

@@ -1,5 +1,5 @@
 #pragma once
-// TNewVer: the small borderless notice of a new version. It appears in the top-right corner of the
+// UpdateNotice: the small borderless notice of a new version. It appears in the top-right corner of the
 // primary screen with a 100 ms animation from its centre, stays on top, can be dragged with any mouse
 // button but the right one, highlights its download link while the cursor is over it, opens the
 // download address when the link is clicked, and closes itself after eleven seconds with the reverse
@@ -13,7 +13,6 @@
 #include <QRect>
 #include <QWidget>
 
-#include <functional>
 #include <string>
 
 class QFrame;
@@ -22,38 +21,42 @@ class QPropertyAnimation;
 class QTimer;
 class QToolButton;
 
+namespace ostrel::app {
+class IDesktopShell;
+}
+
 namespace ostrel::service {
 
-struct TNewVerInfo {
+struct UpdateNoticeInfo {
   std::u16string ProductName;    // "Ostrel"
   std::u16string ServerVersion;  // TCheckResults::ServerVersion
   std::u16string DownloadUrl;    // TCheckResults::DownloadUrl
   // The maker's home page, opened when DownloadUrl is empty or not an http or https address
   // (HomePageAddress(host)).
   std::u16string HomePage;
+  // Opens the download address. Required, not owned.
+  app::IDesktopShell* Shell = nullptr;
 };
 
-class TNewVer : public QWidget {
+class UpdateNotice : public QWidget {
   Q_OBJECT
 
  public:
   // `mainWindow` becomes the Qt parent (the notice is still a window of its own) and gets the focus
   // back once the notice is shown; it may be null.
-  explicit TNewVer(const TNewVerInfo& info, QWidget* mainWindow = nullptr);
+  explicit UpdateNotice(const UpdateNoticeInfo& info, QWidget* mainWindow = nullptr);
 
-  // How an address is handed to the desktop; by default QDesktopServices::openUrl. Tests replace it.
-  void SetAddressOpener(std::function<void(const QString&)> opener);
   // The address a click on the link opens.
   QString LinkAddress() const { return FLinkAddress; }
   // Where the notice sits when fully shown.
   QRect ShownGeometry() const { return FShownGeometry; }
 
   // The timer ticks and click handlers; public so the main window's tests and ours can drive them.
-  void TimerStartTimer();
-  void TimerCloseTimer();
-  void TimerLinkTimer();
-  void Label2Click();
-  void Button1Click();
+  void ShowTick();
+  void CloseTick();
+  void LinkHoverTick();
+  void OpenDownload();
+  void CloseNotice();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,25 +72,25 @@ class TNewVer : public QWidget {
   void CloseAtOnce();
 
   QPointer<QWidget> FMainWindow;
-  QFrame* Panel1 = nullptr;
-  QLabel* Image1 = nullptr;
-  QWidget* Panel2 = nullptr;
-  QLabel* Label1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QWidget* Panel3 = nullptr;
-  QToolButton* Button1 = nullptr;
-  QTimer* TimerStart = nullptr;
-  QTimer* TimerClose = nullptr;
-  QTimer* TimerLink = nullptr;
+  QFrame* NoticeFrame = nullptr;
+  QLabel* AppIconImage = nullptr;
+  QWidget* TextColumn = nullptr;
+  QLabel* TitleLabel = nullptr;
+  QLabel* DownloadLink = nullptr;
+  QWidget* CloseColumn = nullptr;
+  QToolButton* CloseButton = nullptr;
+  QTimer* ShowTimer = nullptr;
+  QTimer* CloseTimer = nullptr;
+  QTimer* LinkHoverTimer = nullptr;
   QPropertyAnimation* FAnimation = nullptr;
 
   QString FLinkAddress;
   QRect FShownGeometry;
-  std::function<void(const QString&)> FOpenAddress;
+  app::IDesktopShell* FShell;
   bool dragging = false;
   int dx = 0;
   int dy = 0;
-  // Ticks of TimerClose left before the notice closes. One notice is shown per run, so the count
+  // Ticks of CloseTimer left before the notice closes. One notice is shown per run, so the count
   // starts once and is never reset.
   qint64 CloseCountdown = 11;
 };

@@ -1,7 +1,7 @@
 // The main window's construction, start-up sequence, layout and menus, and the handlers that hand
 // over to other windows or to the desktop.
 
-#include "app/window/app_form.h"
+#include "app/window/main_window.h"
 
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
@@ -55,7 +55,7 @@
 #include "service/checker.h"
 #include "service/download_address.h"
 #include "service/update_settings.h"
-#include "service/widgets/new_ver.h"
+#include "service/widgets/update_notice.h"
 
 // The icons live in this static library; its resources must be registered by name.
 static void InitWindowResources() { Q_INIT_RESOURCE(ostrel_window); }
@@ -93,23 +93,18 @@ constexpr std::string_view kWindowSection = "Window";
 
 }  // namespace
 
-TAppForm::TAppForm(const TAppFormOptions& options, QWidget* parent)
+MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     : QMainWindow(parent), FDialogs(*options.Dialogs), FShell(*options.Shell), FArguments(options.Arguments),
       FShowLanguageChooser(options.ShowLanguageChooser), FShowFeedback(options.ShowFeedback),
       FShowAbout(options.ShowAbout), FStartUpdateCheck(options.StartUpdateCheck), FDataFolder(options.DataFolder) {
-  FormCreate();
+  Initialise();
 }
 
-TAppForm::~TAppForm() = default;
+MainWindow::~MainWindow() = default;
 
-template <class Sender, class Signal>
-void TAppForm::Bind(Sender* sender, Signal signal, void (TAppForm::*handler)()) {
-  connect(sender, signal, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
-}
+void MainWindow::Guarded(const std::function<void()>& handler) { RunHandler(FDialogs, this, handler); }
 
-void TAppForm::Guarded(const std::function<void()>& handler) { RunHandler(FDialogs, this, handler); }
-
-void TAppForm::FormCreate() {
+void MainWindow::Initialise() {
   InitWindowResources();
   Guarded([this] {
     const TProgramIdentity identity = ReadProgramIdentity();
@@ -168,20 +163,20 @@ void TAppForm::FormCreate() {
   });
   RestoreWindowSettings();
 
-  TimerParam = new QTimer(this);
-  TimerParam->setObjectName(QStringLiteral("TimerParam"));
-  TimerParam->setInterval(100);
-  Bind(TimerParam, &QTimer::timeout, &TAppForm::TimerParamTimer);
-  TimerParam->start();
+  CommandLineTimer = new QTimer(this);
+  CommandLineTimer->setObjectName(QStringLiteral("commandLineTimer"));
+  CommandLineTimer->setInterval(100);
+  Bind(CommandLineTimer, &QTimer::timeout, &MainWindow::AddCommandLinePaths);
+  CommandLineTimer->start();
 
-  TimerChecker = new QTimer(this);
-  TimerChecker->setObjectName(QStringLiteral("TimerChecker"));
-  TimerChecker->setInterval(1000);
-  Bind(TimerChecker, &QTimer::timeout, &TAppForm::TimerCheckerTimer);
-  if (FStartUpdateCheck) TimerChecker->start();
+  UpdateCheckTimer = new QTimer(this);
+  UpdateCheckTimer->setObjectName(QStringLiteral("updateCheckTimer"));
+  UpdateCheckTimer->setInterval(1000);
+  Bind(UpdateCheckTimer, &QTimer::timeout, &MainWindow::PollUpdateCheck);
+  if (FStartUpdateCheck) UpdateCheckTimer->start();
 }
 
-void TAppForm::CreateControls() {
+void MainWindow::CreateControls() {
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(4, 4, 4, 0);
@@ -189,65 +184,65 @@ void TAppForm::CreateControls() {
 
   auto* toolBar = new QHBoxLayout;
   toolBar->setSpacing(4);
-  Button1 = ToolButton(central, "Button1", QStringLiteral("Add &Files"), "add", 100);
-  Button2 = ToolButton(central, "Button2", QStringLiteral("Add F&older"), "folder_add", 100);
-  Button3 = ToolButton(central, "Button3", QStringLiteral("&Export Selected"), "arrow128", 120);
-  Button4 = ToolButton(central, "Button4", QStringLiteral("Export &All"), "arrow128", 120);
+  AddFilesButton = ToolButton(central, "addFilesButton", QStringLiteral("Add &Files"), "add", 100);
+  AddFolderButton = ToolButton(central, "addFolderButton", QStringLiteral("Add F&older"), "folder_add", 100);
+  ExportSelectedButton = ToolButton(central, "exportSelectedButton", QStringLiteral("&Export Selected"), "arrow128", 120);
+  ExportAllButton = ToolButton(central, "exportAllButton", QStringLiteral("Export &All"), "arrow128", 120);
   // The arrow stands on the right of the caption.
-  Button3->setLayoutDirection(Qt::RightToLeft);
-  Button4->setLayoutDirection(Qt::RightToLeft);
-  for (auto* button : {Button1, Button2, Button3, Button4}) toolBar->addWidget(button);
+  ExportSelectedButton->setLayoutDirection(Qt::RightToLeft);
+  ExportAllButton->setLayoutDirection(Qt::RightToLeft);
+  for (auto* button : {AddFilesButton, AddFolderButton, ExportSelectedButton, ExportAllButton}) toolBar->addWidget(button);
   toolBar->addStretch(1);
   layout->addLayout(toolBar);
-  Bind(Button1, &QPushButton::clicked, &TAppForm::Button1Click);
-  Bind(Button2, &QPushButton::clicked, &TAppForm::Button2Click);
-  Bind(Button3, &QPushButton::clicked, &TAppForm::Button3Click);
-  Bind(Button4, &QPushButton::clicked, &TAppForm::Button4Click);
+  Bind(AddFilesButton, &QPushButton::clicked, &MainWindow::ChooseFilesToAdd);
+  Bind(AddFolderButton, &QPushButton::clicked, &MainWindow::ChooseFoldersToAdd);
+  Bind(ExportSelectedButton, &QPushButton::clicked, &MainWindow::ShowExportSelectedMenu);
+  Bind(ExportAllButton, &QPushButton::clicked, &MainWindow::ShowExportAllMenu);
 
-  SearchBox1 = new QLineEdit(central);
-  SearchBox1->setObjectName(QStringLiteral("searchBox"));
-  SearchBox1->setPlaceholderText(QStringLiteral("Search"));
-  QAction* searchButton = SearchBox1->addAction(AppIcon("search"), QLineEdit::TrailingPosition);
+  SearchBox = new QLineEdit(central);
+  SearchBox->setObjectName(QStringLiteral("searchBox"));
+  SearchBox->setPlaceholderText(QStringLiteral("Search"));
+  QAction* searchButton = SearchBox->addAction(AppIcon("search"), QLineEdit::TrailingPosition);
   searchButton->setObjectName(QStringLiteral("searchButton"));
-  MatchCase = new QCheckBox(QStringLiteral("&Match case"), central);
-  MatchCase->setObjectName(QStringLiteral("matchCase"));
-  MatchCase->setFocusPolicy(Qt::ClickFocus);
+  MatchCaseBox = new QCheckBox(QStringLiteral("&Match case"), central);
+  MatchCaseBox->setObjectName(QStringLiteral("matchCase"));
+  MatchCaseBox->setFocusPolicy(Qt::ClickFocus);
   auto* searchRow = new QHBoxLayout;
   searchRow->setSpacing(6);
-  searchRow->addWidget(SearchBox1, 1);
-  searchRow->addWidget(MatchCase);
+  searchRow->addWidget(SearchBox, 1);
+  searchRow->addWidget(MatchCaseBox);
   layout->addLayout(searchRow);
-  Bind(SearchBox1, &QLineEdit::returnPressed, &TAppForm::SearchBox1InvokeSearch);
-  Bind(searchButton, &QAction::triggered, &TAppForm::SearchBox1InvokeSearch);
-  connect(SearchBox1, &QLineEdit::textChanged, this,
-          [this](const QString& text) { Guarded([this, text] { SearchBox1Change(text); }); });
+  Bind(SearchBox, &QLineEdit::returnPressed, &MainWindow::Search);
+  Bind(searchButton, &QAction::triggered, &MainWindow::Search);
+  connect(SearchBox, &QLineEdit::textChanged, this,
+          [this](const QString& text) { Guarded([this, text] { SearchTextChanged(text); }); });
 
-  Splitter1 = new QSplitter(Qt::Horizontal, central);
-  Splitter1->setObjectName(QStringLiteral("splitter"));
-  Splitter1->setOpaqueResize(true);
-  Splitter1->setChildrenCollapsible(false);
-  Splitter1->installEventFilter(this);
+  Splitter = new QSplitter(Qt::Horizontal, central);
+  Splitter->setObjectName(QStringLiteral("splitter"));
+  Splitter->setOpaqueResize(true);
+  Splitter->setChildrenCollapsible(false);
+  Splitter->installEventFilter(this);
 
-  ListView1 = new QTableWidget(0, 5, Splitter1);
-  ListView1->setObjectName(QStringLiteral("fileList"));
-  ListView1->setHorizontalHeaderLabels({QStringLiteral("File"), QStringLiteral("Subject"), QStringLiteral("From"),
+  FileList = new QTableWidget(0, 5, Splitter);
+  FileList->setObjectName(QStringLiteral("fileList"));
+  FileList->setHorizontalHeaderLabels({QStringLiteral("File"), QStringLiteral("Subject"), QStringLiteral("From"),
                                         QStringLiteral("Date"), QStringLiteral("Size")});
   // Tab leaves the list instead of walking its cells.
-  ListView1->setTabKeyNavigation(false);
-  ListView1->installEventFilter(this);
-  ListView1->setShowGrid(true);
-  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListView1->setWordWrap(false);
+  FileList->setTabKeyNavigation(false);
+  FileList->installEventFilter(this);
+  FileList->setShowGrid(true);
+  FileList->setSelectionBehavior(QAbstractItemView::SelectRows);
+  FileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  FileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FileList->setWordWrap(false);
   // A path keeps its file name, a subject or a sender its beginning.
-  ListView1->setItemDelegate(new TFileListDelegate(
-      {Qt::ElideLeft, Qt::ElideRight, Qt::ElideRight, Qt::ElideRight, Qt::ElideRight}, ListView1));
-  ListView1->setIconSize(QSize(16, 16));
-  ListView1->verticalHeader()->hide();
-  ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 6);
-  ListView1->setHorizontalHeader(new TFileListHeader(ListView1));
-  QHeaderView* header = ListView1->horizontalHeader();
+  FileList->setItemDelegate(new TFileListDelegate(
+      {Qt::ElideLeft, Qt::ElideRight, Qt::ElideRight, Qt::ElideRight, Qt::ElideRight}, FileList));
+  FileList->setIconSize(QSize(16, 16));
+  FileList->verticalHeader()->hide();
+  FileList->verticalHeader()->setDefaultSectionSize(FileList->fontMetrics().height() + 6);
+  FileList->setHorizontalHeader(new TFileListHeader(FileList));
+  QHeaderView* header = FileList->horizontalHeader();
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setStretchLastSection(false);
   // At the first start the list has half of a 1366-pixel window: File, Subject, From and the whole
@@ -255,7 +250,7 @@ void TAppForm::CreateControls() {
   header->resizeSection(kFileColumn, 160);
   header->resizeSection(kSubjectColumn, 200);
   header->resizeSection(kFromColumn, 140);
-  header->resizeSection(kDateColumn, DateColumnWidth(*ListView1));
+  header->resizeSection(kDateColumn, DateColumnWidth(*FileList));
   header->resizeSection(kSizeColumn, 80);
   header->setHighlightSections(false);
   header->setSectionsClickable(true);
@@ -264,15 +259,15 @@ void TAppForm::CreateControls() {
   connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
     Guarded([this, column, order] { SortIndicatorChanged(column, order); });
   });
-  ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-  ListView1->setAcceptDrops(false);
-  connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+  FileList->setContextMenuPolicy(Qt::CustomContextMenu);
+  FileList->setAcceptDrops(false);
+  connect(FileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected, const QItemSelection& deselected) {
             FileListSelectionChanged(selected, deselected);
           });
 
   // The message pane: the trail of attached messages and the header pane above the views.
-  QWidget* messagePane = CreateMessagePane(Splitter1);
+  QWidget* messagePane = CreateMessagePane(Splitter);
   ViewTabs = new QTabWidget(messagePane);
   ViewTabs->setObjectName(QStringLiteral("viewTabs"));
   static_cast<QVBoxLayout*>(messagePane->layout())->addWidget(ViewTabs, 1);
@@ -284,24 +279,24 @@ void TAppForm::CreateControls() {
   // The preview with the remote-content bar above it.
   HtmlTabs->addTab(CreatePreviewPage(HtmlTabs), QStringLiteral("Preview"));
 
-  SynEdit1 = new QsciScintilla(HtmlTabs);
-  SynEdit1->setObjectName(QStringLiteral("sourceEditor"));
-  SynEdit1->setUtf8(true);
-  SynEdit1->setEolMode(QsciScintilla::EolWindows);
-  auto* lexer = new QsciLexerHTML(SynEdit1);
+  SourceEditor = new QsciScintilla(HtmlTabs);
+  SourceEditor->setObjectName(QStringLiteral("sourceEditor"));
+  SourceEditor->setUtf8(true);
+  SourceEditor->setEolMode(QsciScintilla::EolWindows);
+  auto* lexer = new QsciLexerHTML(SourceEditor);
   lexer->setDefaultFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   for (int style = 0; style <= 127; ++style) lexer->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), style);
-  SynEdit1->setLexer(lexer);
-  SynEdit1->setMarginType(0, QsciScintilla::NumberMargin);
-  SynEdit1->setMarginWidth(0, QStringLiteral("00000"));
-  SynEdit1->setMarginLineNumbers(0, true);
-  SynEdit1->setEdgeMode(QsciScintilla::EdgeNone);
-  SynEdit1->setTabIndents(false);
-  SynEdit1->setIndentationsUseTabs(true);
-  SynEdit1->setWrapMode(QsciScintilla::WrapNone);
-  SynEdit1->setWrapVisualFlags(QsciScintilla::WrapFlagNone);
-  SynEdit1->setAcceptDrops(false);
-  HtmlTabs->addTab(SynEdit1, QStringLiteral("Source"));
+  SourceEditor->setLexer(lexer);
+  SourceEditor->setMarginType(0, QsciScintilla::NumberMargin);
+  SourceEditor->setMarginWidth(0, QStringLiteral("00000"));
+  SourceEditor->setMarginLineNumbers(0, true);
+  SourceEditor->setEdgeMode(QsciScintilla::EdgeNone);
+  SourceEditor->setTabIndents(false);
+  SourceEditor->setIndentationsUseTabs(true);
+  SourceEditor->setWrapMode(QsciScintilla::WrapNone);
+  SourceEditor->setWrapVisualFlags(QsciScintilla::WrapFlagNone);
+  SourceEditor->setAcceptDrops(false);
+  HtmlTabs->addTab(SourceEditor, QStringLiteral("Source"));
   ViewTabs->addTab(HtmlTabs, QStringLiteral("HTML"));
 
   TextView = TextPage(ViewTabs, "textView");
@@ -328,57 +323,57 @@ void TAppForm::CreateControls() {
   connect(AttachmentsList, &QTreeWidget::itemDoubleClicked, this,
           [this] { Guarded([this] { AttachmentsListDoubleClicked(); }); });
 
-  Splitter1->addWidget(ListView1);
-  Splitter1->addWidget(messagePane);
-  layout->addWidget(Splitter1, 1);
+  Splitter->addWidget(FileList);
+  Splitter->addWidget(messagePane);
+  layout->addWidget(Splitter, 1);
   setCentralWidget(central);
-  connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
-    const QList<int> sizes = Splitter1->sizes();
+  connect(Splitter, &QSplitter::splitterMoved, this, [this] {
+    const QList<int> sizes = Splitter->sizes();
     const int total = sizes.value(0) + sizes.value(1);
     if (total > 0) FSplitRatio = double(sizes.value(0)) / total;
   });
 
   // Tab goes from the search box to the list, the view tabs and the view shown, then the buttons.
-  setTabOrder(SearchBox1, ListView1);
-  setTabOrder(ListView1, ViewTabs);
+  setTabOrder(SearchBox, FileList);
+  setTabOrder(FileList, ViewTabs);
   setTabOrder(ViewTabs, HtmlTabs);
-  setTabOrder(HtmlTabs, WebBrowser1);
-  setTabOrder(WebBrowser1, SynEdit1);
-  setTabOrder(SynEdit1, TextView);
+  setTabOrder(HtmlTabs, Preview);
+  setTabOrder(Preview, SourceEditor);
+  setTabOrder(SourceEditor, TextView);
   setTabOrder(TextView, OriginalView);
   setTabOrder(OriginalView, PartsList);
   setTabOrder(PartsList, AttachmentsList);
-  setTabOrder(AttachmentsList, Button1);
-  setTabOrder(Button1, Button2);
-  setTabOrder(Button2, Button3);
-  setTabOrder(Button3, Button4);
+  setTabOrder(AttachmentsList, AddFilesButton);
+  setTabOrder(AddFilesButton, AddFolderButton);
+  setTabOrder(AddFolderButton, ExportSelectedButton);
+  setTabOrder(ExportSelectedButton, ExportAllButton);
 
   StatusPanel = new QLabel(this);
   StatusPanel->setObjectName(QStringLiteral("statusPanel"));
   statusBar()->setObjectName(QStringLiteral("statusBar"));
   statusBar()->addWidget(StatusPanel, 1);
-  OpenExportFolder = new QPushButton(QStringLiteral("Open Folder"), this);
-  OpenExportFolder->setObjectName(QStringLiteral("openExportFolder"));
-  OpenExportFolder->setFlat(true);
-  OpenExportFolder->hide();
-  statusBar()->addWidget(OpenExportFolder);
-  connect(OpenExportFolder, &QPushButton::clicked, this, [this] {
+  OpenExportFolderButton = new QPushButton(QStringLiteral("Open Folder"), this);
+  OpenExportFolderButton->setObjectName(QStringLiteral("openExportFolder"));
+  OpenExportFolderButton->setFlat(true);
+  OpenExportFolderButton->hide();
+  statusBar()->addWidget(OpenExportFolderButton);
+  connect(OpenExportFolderButton, &QPushButton::clicked, this, [this] {
     Guarded([this] { ReportNoHandler(FShell.OpenUrl(QUrl::fromLocalFile(FExportFolder)), QStringLiteral("open folders")); });
   });
-  CancelScan = new QPushButton(QStringLiteral("Cancel"), this);
-  CancelScan->setObjectName(QStringLiteral("cancelScan"));
-  CancelScan->hide();
-  statusBar()->addPermanentWidget(CancelScan);
-  Bind(CancelScan, &QPushButton::clicked, &TAppForm::CancelScanClick);
-  MessageCount = new QLabel(this);
-  MessageCount->setObjectName(QStringLiteral("messageCount"));
-  statusBar()->addPermanentWidget(MessageCount);
+  CancelScanButton = new QPushButton(QStringLiteral("Cancel"), this);
+  CancelScanButton->setObjectName(QStringLiteral("cancelScan"));
+  CancelScanButton->hide();
+  statusBar()->addPermanentWidget(CancelScanButton);
+  Bind(CancelScanButton, &QPushButton::clicked, &MainWindow::CancelScanning);
+  MessageCountLabel = new QLabel(this);
+  MessageCountLabel->setObjectName(QStringLiteral("messageCount"));
+  statusBar()->addPermanentWidget(MessageCountLabel);
   UpdateMessageCount();
 }
 
-bool TAppForm::Scanning() const { return FLoader->Scanning() || !FPendingRows.empty() || FScanEnded; }
+bool MainWindow::Scanning() const { return FLoader->Scanning() || !FPendingRows.empty() || FScanEnded; }
 
-void TAppForm::CreateShortcuts() {
+void MainWindow::CreateShortcuts() {
   // F10 opens the first menu, as on the other desktops' programs.
   auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
   connect(menuKey, &QShortcut::activated, this, [this] {
@@ -387,8 +382,8 @@ void TAppForm::CreateShortcuts() {
   auto* find = new QShortcut(QKeySequence::Find, this);
   find->setObjectName(QStringLiteral("findShortcut"));
   connect(find, &QShortcut::activated, this, [this] {
-    SearchBox1->setFocus(Qt::ShortcutFocusReason);
-    SearchBox1->selectAll();
+    SearchBox->setFocus(Qt::ShortcutFocusReason);
+    SearchBox->selectAll();
   });
   auto* next = new QShortcut(QKeySequence(Qt::Key_F3), this);
   connect(next, &QShortcut::activated, this, [this] { Guarded([this] { FindNext(1); }); });
@@ -396,140 +391,140 @@ void TAppForm::CreateShortcuts() {
   connect(previous, &QShortcut::activated, this, [this] { Guarded([this] { FindNext(-1); }); });
 }
 
-QAction* TAppForm::AddAction(QMenu* menu, const QString& objectName, const QString& caption, const char* icon) {
+QAction* MainWindow::AddAction(QMenu* menu, const QString& objectName, const QString& caption, const char* icon) {
   QAction* action = menu->addAction(caption);
   action->setObjectName(objectName);
   if (icon != nullptr) action->setIcon(AppIcon(icon));
   return action;
 }
 
-void TAppForm::CreateMenus() {
+void MainWindow::CreateMenus() {
   QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-  fileMenu->setObjectName(QStringLiteral("File1"));
-  Bind(AddAction(fileMenu, QStringLiteral("Clear1"), QStringLiteral("&Clear")), &QAction::triggered, &TAppForm::Clear1Click);
+  fileMenu->setObjectName(QStringLiteral("fileMenu"));
+  Bind(AddAction(fileMenu, QStringLiteral("clearList"), QStringLiteral("&Clear")), &QAction::triggered, &MainWindow::ClearList);
   fileMenu->addSeparator();
-  QAction* addFiles = AddAction(fileMenu, QStringLiteral("AddFiles1"), QStringLiteral("Add &Files..."), "add");
+  QAction* addFiles = AddAction(fileMenu, QStringLiteral("addFiles"), QStringLiteral("Add &Files..."), "add");
   addFiles->setShortcut(QKeySequence::Open);
-  Bind(addFiles, &QAction::triggered, &TAppForm::AddFiles1Click);
-  QAction* addFolder = AddAction(fileMenu, QStringLiteral("AddFolder1"), QStringLiteral("Add F&older..."), "folder_add");
+  Bind(addFiles, &QAction::triggered, &MainWindow::ChooseFilesToAdd);
+  QAction* addFolder = AddAction(fileMenu, QStringLiteral("addFolder"), QStringLiteral("Add F&older..."), "folder_add");
   addFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-  Bind(addFolder, &QAction::triggered, &TAppForm::AddFolder1Click);
+  Bind(addFolder, &QAction::triggered, &MainWindow::ChooseFoldersToAdd);
   fileMenu->addSeparator();
-  QAction* exit = AddAction(fileMenu, QStringLiteral("Exit1"), QStringLiteral("E&xit"), "exit");
+  QAction* exit = AddAction(fileMenu, QStringLiteral("quit"), QStringLiteral("E&xit"), "exit");
   exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  Bind(exit, &QAction::triggered, &TAppForm::Exit1Click);
+  Bind(exit, &QAction::triggered, &MainWindow::Quit);
 
   QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
-  helpMenu->setObjectName(QStringLiteral("Help1"));
-  QAction* onlineHelp = AddAction(helpMenu, QStringLiteral("Help2"), QStringLiteral("Online &Help"), "help");
+  helpMenu->setObjectName(QStringLiteral("helpMenu"));
+  QAction* onlineHelp = AddAction(helpMenu, QStringLiteral("onlineHelp"), QStringLiteral("Online &Help"), "help");
   onlineHelp->setShortcut(QKeySequence(Qt::Key_F1));
-  Bind(onlineHelp, &QAction::triggered, &TAppForm::Help2Click);
+  Bind(onlineHelp, &QAction::triggered, &MainWindow::OpenOnlineHelp);
   helpMenu->addSeparator();
-  UpdateNotifications1 = AddAction(helpMenu, QStringLiteral("UpdateNotifications1"), QStringLiteral("&Update Notifications"));
-  UpdateNotifications1->setCheckable(true);
-  UpdateNotifications1->setChecked(true);
-  UpdateNotifications1->setEnabled(false);
-  Bind(UpdateNotifications1, &QAction::triggered, &TAppForm::UpdateNotifications1Click);
+  UpdateNotificationsAction = AddAction(helpMenu, QStringLiteral("updateNotifications"), QStringLiteral("&Update Notifications"));
+  UpdateNotificationsAction->setCheckable(true);
+  UpdateNotificationsAction->setChecked(true);
+  UpdateNotificationsAction->setEnabled(false);
+  Bind(UpdateNotificationsAction, &QAction::triggered, &MainWindow::ToggleUpdateNotifications);
   helpMenu->addSeparator();
-  QAction* language = AddAction(helpMenu, QStringLiteral("Language1"), QStringLiteral("&Language..."), "flag");
+  QAction* language = AddAction(helpMenu, QStringLiteral("language"), QStringLiteral("&Language..."), "flag");
   language->setVisible(false);
   language->setEnabled(bool(FShowLanguageChooser));
-  Bind(language, &QAction::triggered, &TAppForm::Language1Click);
-  QAction* feedback = AddAction(helpMenu, QStringLiteral("SendFeedback1"), QStringLiteral("Send &Feedback..."), "feedback");
+  Bind(language, &QAction::triggered, &MainWindow::OpenLanguageChooser);
+  QAction* feedback = AddAction(helpMenu, QStringLiteral("sendFeedback"), QStringLiteral("Send &Feedback..."), "feedback");
   feedback->setEnabled(bool(FShowFeedback));
-  Bind(feedback, &QAction::triggered, &TAppForm::SendFeedback1Click);
-  QAction* about = AddAction(helpMenu, QStringLiteral("About1"), QStringLiteral("&About..."), "about");
+  Bind(feedback, &QAction::triggered, &MainWindow::OpenFeedback);
+  QAction* about = AddAction(helpMenu, QStringLiteral("about"), QStringLiteral("&About..."), "about");
   about->setEnabled(bool(FShowAbout));
-  Bind(about, &QAction::triggered, &TAppForm::About1Click);
+  Bind(about, &QAction::triggered, &MainWindow::OpenAbout);
 }
 
-void TAppForm::CreatePopupMenus() {
-  PopupMenuExportSelected = new QMenu(this);
-  PopupMenuExportSelected->setObjectName(QStringLiteral("PopupMenuExportSelected"));
-  Bind(AddAction(PopupMenuExportSelected, QStringLiteral("SaveHTML1"), QStringLiteral("Save &HTML...")), &QAction::triggered,
-       &TAppForm::SaveHTML1Click);
-  Bind(AddAction(PopupMenuExportSelected, QStringLiteral("SaveText1"), QStringLiteral("Save &Text...")), &QAction::triggered,
-       &TAppForm::SaveText1Click);
-  Bind(AddAction(PopupMenuExportSelected, QStringLiteral("SaveOriginalAsText1"), QStringLiteral("Save &Original As Text...")),
-       &QAction::triggered, &TAppForm::SaveOriginalAsText1Click);
-  Bind(AddAction(PopupMenuExportSelected, QStringLiteral("SaveAsEml1"), QStringLiteral("Save as .e&ml...")),
-       &QAction::triggered, &TAppForm::SaveAsEml1Click);
-  Bind(AddAction(PopupMenuExportSelected, QStringLiteral("SaveAttachments1"), QStringLiteral("Save &Attachments...")),
-       &QAction::triggered, &TAppForm::SaveAttachments1Click);
+void MainWindow::CreatePopupMenus() {
+  ExportSelectedMenu = new QMenu(this);
+  ExportSelectedMenu->setObjectName(QStringLiteral("exportSelectedMenu"));
+  Bind(AddAction(ExportSelectedMenu, QStringLiteral("exportSelectedHtml"), QStringLiteral("Save &HTML...")), &QAction::triggered,
+       &MainWindow::ExportSelectedHtml);
+  Bind(AddAction(ExportSelectedMenu, QStringLiteral("exportSelectedText"), QStringLiteral("Save &Text...")), &QAction::triggered,
+       &MainWindow::ExportSelectedText);
+  Bind(AddAction(ExportSelectedMenu, QStringLiteral("exportSelectedOriginal"), QStringLiteral("Save &Original As Text...")),
+       &QAction::triggered, &MainWindow::ExportSelectedOriginal);
+  Bind(AddAction(ExportSelectedMenu, QStringLiteral("exportSelectedEml"), QStringLiteral("Save as .e&ml...")),
+       &QAction::triggered, &MainWindow::ExportSelectedEml);
+  Bind(AddAction(ExportSelectedMenu, QStringLiteral("exportSelectedAttachments"), QStringLiteral("Save &Attachments...")),
+       &QAction::triggered, &MainWindow::ExportSelectedAttachments);
 
-  PopupMenuExportAll = new QMenu(this);
-  PopupMenuExportAll->setObjectName(QStringLiteral("PopupMenuExportAll"));
-  Bind(AddAction(PopupMenuExportAll, QStringLiteral("MenuItem1"), QStringLiteral("Save &HTML...")), &QAction::triggered,
-       &TAppForm::MenuItem1Click);
-  Bind(AddAction(PopupMenuExportAll, QStringLiteral("MenuItem2"), QStringLiteral("Save &Text...")), &QAction::triggered,
-       &TAppForm::MenuItem2Click);
-  Bind(AddAction(PopupMenuExportAll, QStringLiteral("MenuItem3"), QStringLiteral("Save &Original As Text...")),
-       &QAction::triggered, &TAppForm::MenuItem3Click);
-  Bind(AddAction(PopupMenuExportAll, QStringLiteral("MenuItem5"), QStringLiteral("Save as .e&ml...")),
-       &QAction::triggered, &TAppForm::MenuItem5Click);
-  Bind(AddAction(PopupMenuExportAll, QStringLiteral("MenuItem4"), QStringLiteral("Save &Attachments...")),
-       &QAction::triggered, &TAppForm::MenuItem4Click);
+  ExportAllMenu = new QMenu(this);
+  ExportAllMenu->setObjectName(QStringLiteral("exportAllMenu"));
+  Bind(AddAction(ExportAllMenu, QStringLiteral("exportAllHtml"), QStringLiteral("Save &HTML...")), &QAction::triggered,
+       &MainWindow::ExportAllHtml);
+  Bind(AddAction(ExportAllMenu, QStringLiteral("exportAllText"), QStringLiteral("Save &Text...")), &QAction::triggered,
+       &MainWindow::ExportAllText);
+  Bind(AddAction(ExportAllMenu, QStringLiteral("exportAllOriginal"), QStringLiteral("Save &Original As Text...")),
+       &QAction::triggered, &MainWindow::ExportAllOriginal);
+  Bind(AddAction(ExportAllMenu, QStringLiteral("exportAllEml"), QStringLiteral("Save as .e&ml...")),
+       &QAction::triggered, &MainWindow::ExportAllEml);
+  Bind(AddAction(ExportAllMenu, QStringLiteral("exportAllAttachments"), QStringLiteral("Save &Attachments...")),
+       &QAction::triggered, &MainWindow::ExportAllAttachments);
 
-  PopupMenuFileList = new QMenu(this);
-  PopupMenuFileList->setObjectName(QStringLiteral("PopupMenuFileList"));
-  Bind(AddAction(PopupMenuFileList, QStringLiteral("OpenwithDefaultApplication1"), QStringLiteral("Open with &Default Application")),
-       &QAction::triggered, &TAppForm::OpenwithDefaultApplication1Click);
-  Bind(AddAction(PopupMenuFileList, QStringLiteral("OpenwithNotepad1"), QStringLiteral("Open in &Text Editor")),
-       &QAction::triggered, &TAppForm::OpenwithNotepad1Click);
-  Bind(AddAction(PopupMenuFileList, QStringLiteral("ShowinExplorer1"), QStringLiteral("Show in File &Manager")),
-       &QAction::triggered, &TAppForm::ShowinExplorer1Click);
-  PopupMenuFileList->addSeparator();
-  QAction* selectAllRows = AddAction(PopupMenuFileList, QStringLiteral("SelectAllRows1"), QStringLiteral("Select &All"));
+  FileListMenu = new QMenu(this);
+  FileListMenu->setObjectName(QStringLiteral("fileListMenu"));
+  Bind(AddAction(FileListMenu, QStringLiteral("openWithDefaultApplication"), QStringLiteral("Open with &Default Application")),
+       &QAction::triggered, &MainWindow::OpenWithDefaultApplication);
+  Bind(AddAction(FileListMenu, QStringLiteral("openInTextEditor"), QStringLiteral("Open in &Text Editor")),
+       &QAction::triggered, &MainWindow::OpenInTextEditor);
+  Bind(AddAction(FileListMenu, QStringLiteral("showInFileManager"), QStringLiteral("Show in File &Manager")),
+       &QAction::triggered, &MainWindow::ShowInFileManager);
+  FileListMenu->addSeparator();
+  QAction* selectAllRows = AddAction(FileListMenu, QStringLiteral("selectAllRows"), QStringLiteral("Select &All"));
   selectAllRows->setShortcut(QKeySequence::SelectAll);
   selectAllRows->setShortcutContext(Qt::WidgetShortcut);
-  ListView1->addAction(selectAllRows);
-  connect(selectAllRows, &QAction::triggered, ListView1, &QTableWidget::selectAll);
-  QAction* deleteSelected = AddAction(PopupMenuFileList, QStringLiteral("DeleteSelected1"), QStringLiteral("De&lete Selected"));
+  FileList->addAction(selectAllRows);
+  connect(selectAllRows, &QAction::triggered, FileList, &QTableWidget::selectAll);
+  QAction* deleteSelected = AddAction(FileListMenu, QStringLiteral("removeSelectedRows"), QStringLiteral("De&lete Selected"));
   deleteSelected->setShortcut(QKeySequence::Delete);
   // Delete in the search box deletes text; only in the list does it remove rows.
   deleteSelected->setShortcutContext(Qt::WidgetShortcut);
-  ListView1->addAction(deleteSelected);
-  Bind(deleteSelected, &QAction::triggered, &TAppForm::DeleteSelected1Click);
-  Bind(AddAction(PopupMenuFileList, QStringLiteral("DeleteAll1"), QStringLiteral("D&elete All")), &QAction::triggered,
-       &TAppForm::DeleteAll1Click);
-  connect(ListView1, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupMenuFileList->popup(ListView1->viewport()->mapToGlobal(at)); });
+  FileList->addAction(deleteSelected);
+  Bind(deleteSelected, &QAction::triggered, &MainWindow::RemoveSelectedRows);
+  Bind(AddAction(FileListMenu, QStringLiteral("removeAllRows"), QStringLiteral("D&elete All")), &QAction::triggered,
+       &MainWindow::RemoveAllRows);
+  connect(FileList, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { FileListMenu->popup(FileList->viewport()->mapToGlobal(at)); });
 
-  PopupMenuText = new QMenu(this);
-  PopupMenuText->setObjectName(QStringLiteral("PopupMenuText"));
-  Bind(AddAction(PopupMenuText, QStringLiteral("Copy1"), QStringLiteral("Copy")), &QAction::triggered, &TAppForm::Copy1Click);
-  Bind(AddAction(PopupMenuText, QStringLiteral("SelectAll1"), QStringLiteral("Select All")), &QAction::triggered,
-       &TAppForm::SelectAll1Click);
+  TextViewMenu = new QMenu(this);
+  TextViewMenu->setObjectName(QStringLiteral("textViewMenu"));
+  Bind(AddAction(TextViewMenu, QStringLiteral("copyText"), QStringLiteral("Copy")), &QAction::triggered, &MainWindow::CopyText);
+  Bind(AddAction(TextViewMenu, QStringLiteral("selectAllText"), QStringLiteral("Select All")), &QAction::triggered,
+       &MainWindow::SelectAllText);
   connect(TextView, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupMenuText->popup(TextView->viewport()->mapToGlobal(at)); });
+          [this](const QPoint& at) { TextViewMenu->popup(TextView->viewport()->mapToGlobal(at)); });
 
-  PopupMenuOriginal = new QMenu(this);
-  PopupMenuOriginal->setObjectName(QStringLiteral("PopupMenuOriginal"));
-  Bind(AddAction(PopupMenuOriginal, QStringLiteral("Copy2"), QStringLiteral("Copy")), &QAction::triggered, &TAppForm::Copy2Click);
-  Bind(AddAction(PopupMenuOriginal, QStringLiteral("SelectAll2"), QStringLiteral("Select All")), &QAction::triggered,
-       &TAppForm::SelectAll2Click);
+  OriginalViewMenu = new QMenu(this);
+  OriginalViewMenu->setObjectName(QStringLiteral("originalViewMenu"));
+  Bind(AddAction(OriginalViewMenu, QStringLiteral("copyOriginal"), QStringLiteral("Copy")), &QAction::triggered, &MainWindow::CopyOriginal);
+  Bind(AddAction(OriginalViewMenu, QStringLiteral("selectAllOriginal"), QStringLiteral("Select All")), &QAction::triggered,
+       &MainWindow::SelectAllOriginal);
   connect(OriginalView, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupMenuOriginal->popup(OriginalView->viewport()->mapToGlobal(at)); });
+          [this](const QPoint& at) { OriginalViewMenu->popup(OriginalView->viewport()->mapToGlobal(at)); });
 
-  PopupMenuAttachments = new QMenu(this);
-  PopupMenuAttachments->setObjectName(QStringLiteral("PopupMenuAttachments"));
-  Bind(AddAction(PopupMenuAttachments, QStringLiteral("Save1"), QStringLiteral("Save...")), &QAction::triggered,
-       &TAppForm::Save1Click);
-  Bind(AddAction(PopupMenuAttachments, QStringLiteral("SaveAll1"), QStringLiteral("Save All...")), &QAction::triggered,
-       &TAppForm::SaveAll1Click);
+  AttachmentsMenu = new QMenu(this);
+  AttachmentsMenu->setObjectName(QStringLiteral("attachmentsMenu"));
+  Bind(AddAction(AttachmentsMenu, QStringLiteral("saveAttachment"), QStringLiteral("Save...")), &QAction::triggered,
+       &MainWindow::SaveChosenAttachment);
+  Bind(AddAction(AttachmentsMenu, QStringLiteral("saveAllAttachments"), QStringLiteral("Save All...")), &QAction::triggered,
+       &MainWindow::SaveAllAttachments);
   connect(AttachmentsList, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupMenuAttachments->popup(AttachmentsList->viewport()->mapToGlobal(at)); });
+          [this](const QPoint& at) { AttachmentsMenu->popup(AttachmentsList->viewport()->mapToGlobal(at)); });
 }
 
-bool TAppForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Splitter1 && event->type() == QEvent::Resize) FormResize();
-  if (watched == ListView1 && event->type() == QEvent::KeyPress) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Splitter && event->type() == QEvent::Resize) KeepSplitRatio();
+  if (watched == FileList && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     // Enter takes the keyboard to the selected message's view.
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && SelectedRow() >= 0) {
       QWidget* view = ViewTabs->currentWidget();
       // On the HTML tab: the preview itself (not the page that holds it and its bar), or the source.
-      if (view == HtmlTabs) view = HtmlTabs->currentWidget()->isAncestorOf(WebBrowser1) ? WebBrowser1 : HtmlTabs->currentWidget();
+      if (view == HtmlTabs) view = HtmlTabs->currentWidget()->isAncestorOf(Preview) ? Preview : HtmlTabs->currentWidget();
       view->setFocus(Qt::OtherFocusReason);
       return true;
     }
@@ -537,15 +532,15 @@ bool TAppForm::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TAppForm::FormResize() {
+void MainWindow::KeepSplitRatio() {
   // The list keeps its share of the width (half at first); the splitter moves it from there.
-  const int width = Splitter1->width() - Splitter1->handleWidth();
+  const int width = Splitter->width() - Splitter->handleWidth();
   if (width <= 0) return;
   const int list = qBound(1, int(width * FSplitRatio + 0.5), width - 1);
-  Splitter1->setSizes({list, width - list});
+  Splitter->setSizes({list, width - list});
 }
 
-void TAppForm::RestoreWindowSettings() {
+void MainWindow::RestoreWindowSettings() {
   const auto value = [this](std::string_view key) {
     return FSettings ? QByteArray::fromStdString(FSettings->Value(kWindowSection, key)) : QByteArray();
   };
@@ -562,32 +557,32 @@ void TAppForm::RestoreWindowSettings() {
   const int ratio = value("Splitter").toInt(&ok);
   if (ok && ratio > 0 && ratio < 1000) FSplitRatio = ratio / 1000.0;
   const QByteArray columns = QByteArray::fromBase64(value("Columns"));
-  QHeaderView* header = ListView1->horizontalHeader();
+  QHeaderView* header = FileList->horizontalHeader();
   if (!columns.isEmpty() && header->restoreState(columns)) {
-    FSortColumn = header->sortIndicatorSection() < ListView1->columnCount() ? header->sortIndicatorSection() : -1;
+    FSortColumn = header->sortIndicatorSection() < FileList->columnCount() ? header->sortIndicatorSection() : -1;
     FSortOrder = header->sortIndicatorOrder();
   }
-  FormResize();
+  KeepSplitRatio();
 }
 
-void TAppForm::SaveWindowSettings() {
+void MainWindow::SaveWindowSettings() {
   if (!FSettings) return;
   FSettings->SetValue(kWindowSection, "Geometry", saveGeometry().toBase64().toStdString());
   FSettings->SetValue(kWindowSection, "Splitter", std::to_string(int(FSplitRatio * 1000 + 0.5)));
-  FSettings->SetValue(kWindowSection, "Columns", ListView1->horizontalHeader()->saveState().toBase64().toStdString());
+  FSettings->SetValue(kWindowSection, "Columns", FileList->horizontalHeader()->saveState().toBase64().toStdString());
   FSettings->Save();
 }
 
-void TAppForm::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   Guarded([this] { SaveWindowSettings(); });
   QMainWindow::closeEvent(event);
 }
 
-void TAppForm::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
-void TAppForm::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
   event->acceptProposedAction();
   Guarded([this, urls] {
@@ -601,8 +596,8 @@ void TAppForm::dropEvent(QDropEvent* event) {
   });
 }
 
-void TAppForm::TimerParamTimer() {
-  TimerParam->stop();
+void MainWindow::AddCommandLinePaths() {
+  CommandLineTimer->stop();
   QList<QPair<bool, QString>> entries;
   for (const QString& argument : FArguments) {
     const QFileInfo info(argument);
@@ -613,12 +608,12 @@ void TAppForm::TimerParamTimer() {
   QueueAdds(entries);
 }
 
-void TAppForm::Exit1Click() {
+void MainWindow::Quit() {
   close();
   QCoreApplication::quit();
 }
 
-void TAppForm::Help2Click() {
+void MainWindow::OpenOnlineHelp() {
   QString product = FProductName.toLower();
   product.replace(u' ', u'-');
   const QString host = FSettings ? QString::fromStdString(core::WebServiceHost(*FSettings))
@@ -631,7 +626,7 @@ void TAppForm::Help2Click() {
 // The first tick starts the update check; a later tick that finds it finished stops the timer for
 // the rest of the run, enables "Update Notifications" and, when a newer version is announced,
 // creates the update notice, which shows itself.
-void TAppForm::TimerCheckerTimer() {
+void MainWindow::PollUpdateCheck() {
   service::TCheckResults& results = service::CheckResults();
   if (!results.CheckStarted) {
     results.CheckStarted = true;
@@ -639,58 +634,58 @@ void TAppForm::TimerCheckerTimer() {
     return;
   }
   if (!results.CheckFinished.load(std::memory_order_acquire)) return;
-  TimerChecker->stop();
-  UpdateNotifications1->setEnabled(true);
-  if (results.ShowUpdateSetting == 0) UpdateNotifications1->setChecked(false);
+  UpdateCheckTimer->stop();
+  UpdateNotificationsAction->setEnabled(true);
+  if (results.ShowUpdateSetting == 0) UpdateNotificationsAction->setChecked(false);
   if (results.NewVersionAvailable) {
     const std::u16string host = FSettings ? service::ServiceHost(*FSettings)
                                           : mail::FromUtf8(core::kDefaultWebServiceHost);
-    new service::TNewVer({FProductName.toStdU16String(), results.ServerVersion, results.DownloadUrl,
-                          service::HomePageAddress(host)},
-                         this);
+    new service::UpdateNotice({FProductName.toStdU16String(), results.ServerVersion, results.DownloadUrl,
+                               service::HomePageAddress(host), &FShell},
+                              this);
   }
 }
 
 // The entry toggles its own check mark; the setting takes effect from the next start.
-void TAppForm::UpdateNotifications1Click() { service::WriteShowUpdate(UpdateNotifications1->isChecked()); }
+void MainWindow::ToggleUpdateNotifications() { service::WriteShowUpdate(UpdateNotificationsAction->isChecked()); }
 
-void TAppForm::Language1Click() {
+void MainWindow::OpenLanguageChooser() {
   if (FShowLanguageChooser) FShowLanguageChooser(*this);
 }
 
-void TAppForm::SendFeedback1Click() {
+void MainWindow::OpenFeedback() {
   if (FShowFeedback) FShowFeedback(*this);
 }
 
-void TAppForm::About1Click() {
+void MainWindow::OpenAbout() {
   if (FShowAbout) FShowAbout(*this);
 }
 
 // Without a settings store the choice cannot be kept, and a restart would come back in the old
 // language: that is an error for the chooser to show, not a silent success.
-void TAppForm::SetLanguageFile(const QString& fileName) {
+void MainWindow::SetLanguageFile(const QString& fileName) {
   if (!FSettings)
     throw std::runtime_error("Cannot keep the language: \"" + (FDataFolder + QStringLiteral("settings.ini")).toStdString() +
                              "\" could not be opened.");
   core::SetLanguageFile(*FSettings, fileName.toStdString());
 }
 
-void TAppForm::Button3Click() { PopupMenuBelowButton(Button3, PopupMenuExportSelected); }
-void TAppForm::Button4Click() { PopupMenuBelowButton(Button4, PopupMenuExportAll); }
+void MainWindow::ShowExportSelectedMenu() { PopupMenuBelowButton(ExportSelectedButton, ExportSelectedMenu); }
+void MainWindow::ShowExportAllMenu() { PopupMenuBelowButton(ExportAllButton, ExportAllMenu); }
 
-void TAppForm::SetStatusText(const QString& text) {
+void MainWindow::SetStatusText(const QString& text) {
   StatusPanel->setText(text);
-  OpenExportFolder->hide();
+  OpenExportFolderButton->hide();
 }
 
-void TAppForm::ReportExport(int fileCount, const QString& folder) {
+void MainWindow::ReportExport(int fileCount, const QString& folder) {
   SetStatusText(fileCount == 1 ? QStringLiteral("Exported 1 file to %1").arg(folder)
                                : QStringLiteral("Exported %1 files to %2").arg(fileCount).arg(folder));
   FExportFolder = folder;
-  OpenExportFolder->show();
+  OpenExportFolderButton->show();
 }
 
-void TAppForm::ReportNoHandler(bool handled, const QString& what) {
+void MainWindow::ReportNoHandler(bool handled, const QString& what) {
   if (!handled) SetStatusText(QStringLiteral("No program is installed to %1.").arg(what));
 }
 

@@ -49,28 +49,28 @@ class IAppDialogs;
 class IDesktopShell;
 class THeaderPane;
 class TPreviewView;
-class TAppForm;
+class MainWindow;
 struct TMessageViews;
 class TListLoader;
 struct TRowFields;
 enum class TBatchExportKind;
 
-struct TAppFormOptions {
+struct MainWindowOptions {
   IAppDialogs* Dialogs = nullptr;  // required, not owned
   IDesktopShell* Shell = nullptr;  // required, not owned
-  QStringList Arguments;           // the command-line paths that TimerParam adds
+  QStringList Arguments;           // the command-line paths that CommandLineTimer adds
   QString DataFolder;              // empty: chosen at start (program folder or per-user folder)
   // The windows of the Help menu, shown modally by the program that owns them. An entry whose
   // window is not given stays disabled ("Language..." also stays hidden).
-  std::function<void(TAppForm&)> ShowLanguageChooser;
-  std::function<void(TAppForm&)> ShowFeedback;
-  std::function<void(TAppForm&)> ShowAbout;
-  // Starts the once-a-run update check on its own thread. Not given (tests): TimerChecker never
+  std::function<void(MainWindow&)> ShowLanguageChooser;
+  std::function<void(MainWindow&)> ShowFeedback;
+  std::function<void(MainWindow&)> ShowAbout;
+  // Starts the once-a-run update check on its own thread. Not given (tests): UpdateCheckTimer never
   // starts and "Update Notifications" stays checked and disabled.
-  std::function<std::unique_ptr<service::TChecker>(TAppForm&)> StartUpdateCheck;
+  std::function<std::unique_ptr<service::TChecker>(MainWindow&)> StartUpdateCheck;
 };
 
-class TAppForm : public QMainWindow {
+class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -91,8 +91,8 @@ class TAppForm : public QMainWindow {
   static constexpr int kDateColumn = 3;
   static constexpr int kSizeColumn = 4;
 
-  explicit TAppForm(const TAppFormOptions& options, QWidget* parent = nullptr);
-  ~TAppForm() override;
+  explicit MainWindow(const MainWindowOptions& options, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   const QString& CompanyName() const { return FCompanyName; }
   const QString& ProductName() const { return FProductName; }
@@ -104,16 +104,16 @@ class TAppForm : public QMainWindow {
   // Null when "settings.ini" could not be opened at start.
   core::TSettingsStore* Settings() const { return FSettings.get(); }
 
-  // Appends one row for `isim`, whatever it names; an mbox or PST file is indexed in the background
+  // Appends one row for `path`, whatever it names; an mbox or PST file is indexed in the background
   // and gives one row per message. Subject, sender and date follow from the background reading.
-  void Ekle(const QString& isim);
-  // Appends a row for every supported file in the folder tree `klasor`, in name order, as the
+  void AddPath(const QString& path);
+  // Appends a row for every supported file in the folder tree `folder`, in name order, as the
   // background scan finds them.
-  void KlasorYukle(const QString& klasor);
+  void AddFolder(const QString& folder);
   // True while "Add Folder" scans or an archive is indexed, until their last rows are in the list.
   bool Scanning() const;
   // Empties the six message views; the file list stays.
-  void Sifirla();
+  void ResetMessageViews();
   // The first selected row in list order, or -1.
   int SelectedRow() const;
   // The file of `row`'s message (the archive for a message inside one).
@@ -146,42 +146,45 @@ class TAppForm : public QMainWindow {
 
  private:
   // Start-up and layout.
-  void FormCreate();
+  void Initialise();
   void CreateControls();
   void CreateMenus();
   void CreatePopupMenus();
   QAction* AddAction(QMenu* menu, const QString& objectName, const QString& caption, const char* icon = nullptr);
+  // Connects `signal` of `sender` to `handler`, run through Guarded. Defined here: it is used from
+  // every main_window*.cpp file, and a member template defined in one of them would not link in an
+  // optimised build.
   template <class Sender, class Signal>
-  void Bind(Sender* sender, Signal signal, void (TAppForm::*handler)());
+  void Bind(Sender* sender, Signal signal, void (MainWindow::*handler)()) {
+    connect(sender, signal, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+  }
   void Guarded(const std::function<void()>& handler);
-  void FormResize();
+  void KeepSplitRatio();
   void RestoreWindowSettings();
   void SaveWindowSettings();
   void CreateShortcuts();
 
   // Start-up, menus and buttons.
-  void TimerParamTimer();
-  void Exit1Click();
-  void Help2Click();
-  void TimerCheckerTimer();
-  void UpdateNotifications1Click();
-  void Language1Click();
-  void SendFeedback1Click();
-  void About1Click();
-  void Button3Click();
-  void Button4Click();
+  void AddCommandLinePaths();
+  void Quit();
+  void OpenOnlineHelp();
+  void PollUpdateCheck();
+  void ToggleUpdateNotifications();
+  void OpenLanguageChooser();
+  void OpenFeedback();
+  void OpenAbout();
+  void ShowExportSelectedMenu();
+  void ShowExportAllMenu();
 
   // File list.
-  void Button1Click();
-  void Button2Click();
-  void AddFiles1Click();
-  void AddFolder1Click();
-  void Clear1Click();
-  void DeleteAll1Click();
-  void DeleteSelected1Click();
-  void OpenwithDefaultApplication1Click();
-  void OpenwithNotepad1Click();
-  void ShowinExplorer1Click();
+  void ChooseFilesToAdd();
+  void ChooseFoldersToAdd();
+  void ClearList();
+  void RemoveAllRows();
+  void RemoveSelectedRows();
+  void OpenWithDefaultApplication();
+  void OpenInTextEditor();
+  void ShowInFileManager();
   void RemoveRows(const QList<int>& rowsDescending);
   void SetRowMark(int row, const char* mark);
   std::vector<core::TMessageRef> RowMessages() const;
@@ -211,33 +214,33 @@ class TAppForm : public QMainWindow {
   void ScanFinished(bool cancelled);
   void FinishScan(bool cancelled);
   void ScanProgress(const QString& text);
-  void CancelScanClick();
+  void CancelScanning();
   void ReportNoHandler(bool handled, const QString& what);
 
   // Message view.
   void FileListSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
-  void ListView1SelectItem(int row);
-  void ReadEMLFileHTMLSource(const QString& html);
-  void ShowBrowserPreview();
+  void ShowRow(int row);
+  void ShowHtmlSource(const QString& html);
+  void ShowPreview();
   void FillAttachments(const QStringList& captions);
   QWidget* CreateMessagePane(QWidget* parent);
   QWidget* CreatePreviewPage(QWidget* parent);
   void ShowMessage(const core::TMessageRef& message);
   void ClearMessageViews(const QString& reason);
   void ShowMessageTrail();
-  void LoadRemoteContentClick();
+  void LoadRemoteContent();
   void AttachmentActivated(int index);
   void AttachmentSaveAs(int index);
   void AttachmentsListDoubleClicked();
   QString PrivateTempFolder();
-  void Copy1Click();
-  void SelectAll1Click();
-  void Copy2Click();
-  void SelectAll2Click();
+  void CopyText();
+  void SelectAllText();
+  void CopyOriginal();
+  void SelectAllOriginal();
 
   // Search.
-  void SearchBox1InvokeSearch();
-  void SearchBox1Change(const QString& text);
+  void Search();
+  void SearchTextChanged(const QString& text);
   void FindNext(int step);
   void ClearSearchMarks();
 
@@ -246,35 +249,35 @@ class TAppForm : public QMainWindow {
   // The message shown for the selected row (MessageOfRow); without a selection a beep and no file.
   core::TMessageRef SelectedMessage();
   void SaveTextOfSelected(TTextKind kind);
-  void SaveHTML1Click();
-  void SaveText1Click();
-  void SaveOriginalAsText1Click();
-  void SaveAsEml1Click();
-  void SaveAttachments1Click();
-  void Save1Click();
-  void SaveAll1Click();
+  void ExportSelectedHtml();
+  void ExportSelectedText();
+  void ExportSelectedOriginal();
+  void ExportSelectedEml();
+  void ExportSelectedAttachments();
+  void SaveChosenAttachment();
+  void SaveAllAttachments();
   void SaveAttachment(int attachIndex, const QString& saveFile, const core::TMessageRef& message);
-  void SaveAttachmentsToFolder(const QString& klasor);
+  void SaveAttachmentsToFolder(const QString& folder);
   QString ChooseOneFolder();
 
   // Exports of every row: the texts and .eml files on a thread of their own, PDF files on this one
   // (the web engine renders here), behind a progress dialog with Cancel.
-  void SaveAllOfKind(TBatchExportKind kind);
+  void ExportAllOfKind(TBatchExportKind kind);
   // One "Export All" run of `kind` over every row into `folder`: on the core's workers (Pdf on this
   // thread), with a progress dialog and Cancel, then the outcome in the status bar.
   void ExportAllRows(TBatchExportKind kind, const QString& folder);
-  void MenuItem1Click();
-  void MenuItem2Click();
-  void MenuItem3Click();
-  void MenuItem4Click();
-  void MenuItem5Click();
-  void SaveAllAttachmentsToFolder(const QString& klasor);
+  void ExportAllHtml();
+  void ExportAllText();
+  void ExportAllOriginal();
+  void ExportAllAttachments();
+  void ExportAllEml();
+  void SaveAllAttachmentsToFolder(const QString& folder);
 
-  // Print and PDF (app_form_print.cpp).
+  // Print and PDF (main_window_print.cpp).
   void CreatePrintActions();
-  void Print1Click();
-  void SaveAsPdf1Click();
-  void SaveAllPdf1Click();
+  void PrintSelected();
+  void ExportSelectedPdf();
+  void ExportAllPdf();
 
   void SetStatusText(const QString& text);
   // "Exported N files to FOLDER" with the "Open Folder" button beside it.
@@ -283,10 +286,10 @@ class TAppForm : public QMainWindow {
   IAppDialogs& FDialogs;
   IDesktopShell& FShell;
   QStringList FArguments;
-  std::function<void(TAppForm&)> FShowLanguageChooser;
-  std::function<void(TAppForm&)> FShowFeedback;
-  std::function<void(TAppForm&)> FShowAbout;
-  std::function<std::unique_ptr<service::TChecker>(TAppForm&)> FStartUpdateCheck;
+  std::function<void(MainWindow&)> FShowLanguageChooser;
+  std::function<void(MainWindow&)> FShowFeedback;
+  std::function<void(MainWindow&)> FShowAbout;
+  std::function<std::unique_ptr<service::TChecker>(MainWindow&)> FStartUpdateCheck;
   std::unique_ptr<service::TChecker> FChecker;
 
   QString FCompanyName;
@@ -297,17 +300,17 @@ class TAppForm : public QMainWindow {
   QString FLastFolder;
   std::unique_ptr<core::TSettingsStore> FSettings;
 
-  QPushButton* Button1 = nullptr;
-  QPushButton* Button2 = nullptr;
-  QPushButton* Button3 = nullptr;
-  QPushButton* Button4 = nullptr;
-  QLineEdit* SearchBox1 = nullptr;
-  QTableWidget* ListView1 = nullptr;
-  QSplitter* Splitter1 = nullptr;
+  QPushButton* AddFilesButton = nullptr;
+  QPushButton* AddFolderButton = nullptr;
+  QPushButton* ExportSelectedButton = nullptr;
+  QPushButton* ExportAllButton = nullptr;
+  QLineEdit* SearchBox = nullptr;
+  QTableWidget* FileList = nullptr;
+  QSplitter* Splitter = nullptr;
   QTabWidget* ViewTabs = nullptr;
   QTabWidget* HtmlTabs = nullptr;
-  TPreviewView* WebBrowser1 = nullptr;
-  QsciScintilla* SynEdit1 = nullptr;
+  TPreviewView* Preview = nullptr;
+  QsciScintilla* SourceEditor = nullptr;
   QPlainTextEdit* TextView = nullptr;
   QPlainTextEdit* OriginalView = nullptr;
   QListWidget* PartsList = nullptr;
@@ -320,22 +323,22 @@ class TAppForm : public QMainWindow {
   QWidget* RemoteContentBar = nullptr;
   QLabel* RemoteContentLabel = nullptr;
   QPushButton* LoadRemoteContentButton = nullptr;
-  QLabel* MessageCount = nullptr;
-  QPushButton* CancelScan = nullptr;
-  QPushButton* OpenExportFolder = nullptr;
-  QCheckBox* MatchCase = nullptr;
+  QLabel* MessageCountLabel = nullptr;
+  QPushButton* CancelScanButton = nullptr;
+  QPushButton* OpenExportFolderButton = nullptr;
+  QCheckBox* MatchCaseBox = nullptr;
   QString FExportFolder;
 
-  QMenu* PopupMenuExportSelected = nullptr;
-  QMenu* PopupMenuExportAll = nullptr;
-  QMenu* PopupMenuFileList = nullptr;
-  QMenu* PopupMenuText = nullptr;
-  QMenu* PopupMenuOriginal = nullptr;
-  QMenu* PopupMenuAttachments = nullptr;
-  QAction* UpdateNotifications1 = nullptr;
+  QMenu* ExportSelectedMenu = nullptr;
+  QMenu* ExportAllMenu = nullptr;
+  QMenu* FileListMenu = nullptr;
+  QMenu* TextViewMenu = nullptr;
+  QMenu* OriginalViewMenu = nullptr;
+  QMenu* AttachmentsMenu = nullptr;
+  QAction* UpdateNotificationsAction = nullptr;
 
-  QTimer* TimerParam = nullptr;
-  QTimer* TimerChecker = nullptr;
+  QTimer* CommandLineTimer = nullptr;
+  QTimer* UpdateCheckTimer = nullptr;
 
   // Set while rows are removed: the selection changes that removal causes show nothing.
   bool FRemovingRows = false;

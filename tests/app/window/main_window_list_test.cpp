@@ -44,8 +44,8 @@ class ListTest : public WindowTest {
     while (timer.elapsed() < 60000) {
       bool all = true;
       for (int row = 0; row < FileList()->rowCount() && all; ++row)
-        all = !FileList()->item(row, TAppForm::kFromColumn)->text().isEmpty();
-      if (all && !Form->Scanning()) return true;
+        all = !FileList()->item(row, MainWindow::kFromColumn)->text().isEmpty();
+      if (all && !Window->Scanning()) return true;
       QTest::qWait(10);
     }
     return false;
@@ -65,7 +65,7 @@ class ListTest : public WindowTest {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
   }
-  QString MessageCount() const { return Form->findChild<QLabel*>(QStringLiteral("messageCount"))->text(); }
+  QString MessageCountLabel() const { return Window->findChild<QLabel*>(QStringLiteral("messageCount"))->text(); }
 };
 
 // Each column cuts a long text where it loses least: a path on the left (its file name stays), a
@@ -75,9 +75,9 @@ TEST_F(ListTest, EachColumnCutsWhereItLosesLeastAndDatesFit) {
   folder.Write("m.eml", Message("A sender with a very long display name indeed <sender@example.org>",
                                 "A subject that goes on far longer than its column is wide, and on",
                                 "Mon, 28 Dec 2026 22:58:00 +0000", 10));
-  Form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-  Form->Ekle(Q(folder.Path() / "m.eml"));
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  Window->AddPath(Q(folder.Path() / "m.eml"));
   ASSERT_TRUE(WaitForFields());
   auto* delegate = dynamic_cast<TFileListDelegate*>(FileList()->itemDelegate());
   ASSERT_NE(delegate, nullptr);
@@ -90,13 +90,13 @@ TEST_F(ListTest, EachColumnCutsWhereItLosesLeastAndDatesFit) {
     return item;
   };
   struct Case { int column; Qt::TextElideMode mode; };
-  for (const Case c : {Case{TAppForm::kFileColumn, Qt::ElideLeft}, Case{TAppForm::kSubjectColumn, Qt::ElideRight},
-                       Case{TAppForm::kFromColumn, Qt::ElideRight}, Case{TAppForm::kDateColumn, Qt::ElideRight}}) {
+  for (const Case c : {Case{MainWindow::kFileColumn, Qt::ElideLeft}, Case{MainWindow::kSubjectColumn, Qt::ElideRight},
+                       Case{MainWindow::kFromColumn, Qt::ElideRight}, Case{MainWindow::kDateColumn, Qt::ElideRight}}) {
     SCOPED_TRACE(c.column);
     EXPECT_EQ(option(c.column).textElideMode, c.mode);
   }
   // The date's text fits the room the style gives it, so it is drawn whole.
-  const QStyleOptionViewItem date = option(TAppForm::kDateColumn);
+  const QStyleOptionViewItem date = option(MainWindow::kDateColumn);
   ASSERT_FALSE(date.text.isEmpty());
   const QRect textRect = FileList()->style()->subElementRect(QStyle::SE_ItemViewItemText, &date, FileList());
   const int margin = FileList()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, FileList()) + 1;
@@ -112,31 +112,31 @@ TEST_F(ListTest, ColumnsShowDecodedHeadersAndSortByEachColumn) {
   folder.Write("b.eml", Message("alice@example.org", "=?UTF-8?Q?Apple_=C3=A9t=C3=A9?=",
                                 "Tue, 2 Jan 2024 01:00:00 +0900", 15000));
   folder.Write("c.eml", Message("\"Bob\" <bob@example.org>", "cherry\r\n pie", "Sun, 31 Dec 2023 23:00:00 -0200", 2000));
-  Form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-  for (const char* name : {"a.eml", "b.eml", "c.eml"}) Form->Ekle(Q(folder.Path() / name));
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  for (const char* name : {"a.eml", "b.eml", "c.eml"}) Window->AddPath(Q(folder.Path() / name));
   ASSERT_TRUE(WaitForFields());
 
   const QStringList headers = {FileList()->horizontalHeaderItem(0)->text(), FileList()->horizontalHeaderItem(1)->text(),
                                FileList()->horizontalHeaderItem(2)->text(), FileList()->horizontalHeaderItem(3)->text(),
                                FileList()->horizontalHeaderItem(4)->text()};
   EXPECT_EQ(headers, (QStringList{"File", "Subject", "From", "Date", "Size"}));
-  EXPECT_EQ(Column(TAppForm::kSubjectColumn), (QStringList{"banana", QString::fromUtf8("Apple \u00e9t\u00e9"), "cherry pie"}));
-  EXPECT_EQ(Column(TAppForm::kFromColumn), (QStringList{"Carol", "alice@example.org", "Bob"}));
-  EXPECT_EQ(Column(TAppForm::kSizeColumn).at(0).right(5), QStringLiteral("bytes"));
-  EXPECT_EQ(Column(TAppForm::kSizeColumn).at(1), QStringLiteral("14.8 KB"));
-  EXPECT_EQ(FileList()->item(1, TAppForm::kSizeColumn)->toolTip(),
+  EXPECT_EQ(Column(MainWindow::kSubjectColumn), (QStringList{"banana", QString::fromUtf8("Apple \u00e9t\u00e9"), "cherry pie"}));
+  EXPECT_EQ(Column(MainWindow::kFromColumn), (QStringList{"Carol", "alice@example.org", "Bob"}));
+  EXPECT_EQ(Column(MainWindow::kSizeColumn).at(0).right(5), QStringLiteral("bytes"));
+  EXPECT_EQ(Column(MainWindow::kSizeColumn).at(1), QStringLiteral("14.8 KB"));
+  EXPECT_EQ(FileList()->item(1, MainWindow::kSizeColumn)->toolTip(),
             QString::number(QFileInfo(Q(folder.Path() / "b.eml")).size()) + QStringLiteral(" bytes"));
-  EXPECT_FALSE(Column(TAppForm::kDateColumn).at(0).isEmpty());
-  EXPECT_EQ(MessageCount(), QStringLiteral("3 messages"));
+  EXPECT_FALSE(Column(MainWindow::kDateColumn).at(0).isEmpty());
+  EXPECT_EQ(MessageCountLabel(), QStringLiteral("3 messages"));
 
   struct Case { const char* name; int column; QStringList ascending; };
   const Case kCases[] = {
-      {"file name", TAppForm::kFileColumn, {"a.eml", "b.eml", "c.eml"}},
-      {"subject without regard to case", TAppForm::kSubjectColumn, {"b.eml", "a.eml", "c.eml"}},
-      {"sender", TAppForm::kFromColumn, {"b.eml", "c.eml", "a.eml"}},
-      {"date as a date, zones applied", TAppForm::kDateColumn, {"c.eml", "a.eml", "b.eml"}},
-      {"size as a number", TAppForm::kSizeColumn, {"a.eml", "c.eml", "b.eml"}},
+      {"file name", MainWindow::kFileColumn, {"a.eml", "b.eml", "c.eml"}},
+      {"subject without regard to case", MainWindow::kSubjectColumn, {"b.eml", "a.eml", "c.eml"}},
+      {"sender", MainWindow::kFromColumn, {"b.eml", "c.eml", "a.eml"}},
+      {"date as a date, zones applied", MainWindow::kDateColumn, {"c.eml", "a.eml", "b.eml"}},
+      {"size as a number", MainWindow::kSizeColumn, {"a.eml", "c.eml", "b.eml"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -151,26 +151,26 @@ TEST_F(ListTest, ColumnsShowDecodedHeadersAndSortByEachColumn) {
 
   // A row added to a sorted list takes its place once its fields are in.
   folder.Write("d.eml", Message("Dave <d@example.org>", "date", "Sat, 30 Dec 2023 12:00:00 +0000", 10));
-  ClickHeader(TAppForm::kDateColumn);
+  ClickHeader(MainWindow::kDateColumn);
   ASSERT_EQ(FileList()->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
-  Form->Ekle(Q(folder.Path() / "d.eml"));
+  Window->AddPath(Q(folder.Path() / "d.eml"));
   ASSERT_TRUE(WaitForFields());
   QTRY_COMPARE_WITH_TIMEOUT(FileNames(), (QStringList{"d.eml", "c.eml", "a.eml", "b.eml"}), 5000);
-  EXPECT_EQ(MessageCount(), QStringLiteral("4 messages"));
+  EXPECT_EQ(MessageCountLabel(), QStringLiteral("4 messages"));
 }
 
 TEST_F(ListTest, UnreadableAndMissingFilesKeepTheirRow) {
   Dialogs.FileAnswers.push_back({QStringLiteral("/nonexistent/m0015"), WindowData("invoice.eml")});
-  Trigger("AddFiles1");
+  Trigger("addFiles");
   ASSERT_EQ(FileList()->rowCount(), 2);
   EXPECT_EQ(RowSizes().at(0), QStringLiteral("-1"));
-  EXPECT_EQ(FileList()->item(0, TAppForm::kSizeColumn)->toolTip(), QStringLiteral("File not found"));
-  QTRY_VERIFY_WITH_TIMEOUT(!FileList()->item(1, TAppForm::kFromColumn)->text().isEmpty(), 10000);
-  EXPECT_TRUE(FileList()->item(0, TAppForm::kSubjectColumn)->text().isEmpty());
-  EXPECT_EQ(MessageCount(), QStringLiteral("2 messages"));
+  EXPECT_EQ(FileList()->item(0, MainWindow::kSizeColumn)->toolTip(), QStringLiteral("File not found"));
+  QTRY_VERIFY_WITH_TIMEOUT(!FileList()->item(1, MainWindow::kFromColumn)->text().isEmpty(), 10000);
+  EXPECT_TRUE(FileList()->item(0, MainWindow::kSubjectColumn)->text().isEmpty());
+  EXPECT_EQ(MessageCountLabel(), QStringLiteral("2 messages"));
   SelectRows({0});
-  Trigger("DeleteSelected1");
-  EXPECT_EQ(MessageCount(), QStringLiteral("1 message"));
+  Trigger("removeSelectedRows");
+  EXPECT_EQ(MessageCountLabel(), QStringLiteral("1 message"));
 }
 
 TEST_F(ListTest, FolderFilesComeInNameOrderAndTheFirstCommandLineFileIsShown) {
@@ -178,11 +178,11 @@ TEST_F(ListTest, FolderFilesComeInNameOrderAndTheFirstCommandLineFileIsShown) {
   fs::create_directories(folder.Path() / "m2");
   for (const char* name : {"m3.eml", "m1.eml", "m2/inner.eml", "m10.eml"}) folder.Write(name, Message("a@b", name, "", 5));
   const QString single = WindowData("invoice.eml");
-  CreateForm({single, Q(folder.Path())});
+  StartWindow({single, Q(folder.Path())});
   QTRY_COMPARE_WITH_TIMEOUT(FileList()->rowCount(), 5, 10000);
-  QTRY_VERIFY_WITH_TIMEOUT(!Form->Scanning(), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(!Window->Scanning(), 10000);
   EXPECT_EQ(FileNames(), (QStringList{"invoice.eml", "m1.eml", "m10.eml", "inner.eml", "m3.eml"}));
-  EXPECT_EQ(Form->SelectedRow(), 0);
+  EXPECT_EQ(Window->SelectedRow(), 0);
   EXPECT_FALSE(Text("originalView").isEmpty());
 }
 
@@ -206,30 +206,30 @@ TEST_F(ListTest, AddFolderKeepsTheWindowResponsiveAndCancelStopsIt) {
   const int count = wanted != nullptr ? std::atoi(wanted) : 5000;
   ostrel::test::ScratchFolder folder;
   GenerateMessages(folder.Path(), count);
-  Form->resize(1366, 850);
-  Form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  Window->resize(1366, 850);
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
 
   // Cancel at once: nothing of the scan reaches the list, and nothing arrives later.
   Dialogs.FolderAnswers.push_back({Q(folder.Path())});
-  Trigger("AddFolder1");
-  EXPECT_TRUE(Form->Scanning());
-  auto* cancel = Form->findChild<QPushButton*>(QStringLiteral("cancelScan"));
+  Trigger("addFolder");
+  EXPECT_TRUE(Window->Scanning());
+  auto* cancel = Window->findChild<QPushButton*>(QStringLiteral("cancelScan"));
   ASSERT_NE(cancel, nullptr);
   EXPECT_TRUE(cancel->isVisible());
   QTest::mouseClick(cancel, Qt::LeftButton);
-  EXPECT_FALSE(Form->Scanning());
+  EXPECT_FALSE(Window->Scanning());
   EXPECT_FALSE(cancel->isVisible());
   EXPECT_EQ(StatusText(), QStringLiteral("Adding files cancelled."));
   QTest::qWait(300);
   EXPECT_EQ(FileList()->rowCount(), 0);
 
   // The whole folder, with the list sorted by date so rows also move as their fields come in.
-  FileList()->horizontalHeader()->setSortIndicator(TAppForm::kDateColumn, Qt::AscendingOrder);
+  FileList()->horizontalHeader()->setSortIndicator(MainWindow::kDateColumn, Qt::AscendingOrder);
   TStallProbe probe(5);
   probe.Start();
   Dialogs.FolderAnswers.push_back({Q(folder.Path())});
-  Trigger("AddFolder1");
+  Trigger("addFolder");
   const qint64 triggerTime = probe.Elapsed();
   ASSERT_TRUE(WaitForFields());
   const qint64 total = probe.Elapsed();
@@ -265,30 +265,30 @@ TEST_F(ListTest, ScreenshotOfTheListSortedByDate) {
   if (files.size() < 100) GTEST_SKIP() << "the corpus is not there";
   std::sort(files.begin(), files.end());
   files.resize(std::min<std::size_t>(files.size(), 500));
-  Form->setGeometry(QRect(QPoint(0, 0), QSize(1366, 850)).intersected(Form->screen()->availableGeometry()));
-  Form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  Window->setGeometry(QRect(QPoint(0, 0), QSize(1366, 850)).intersected(Window->screen()->availableGeometry()));
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
   QStringList paths;
   for (const auto& file : files) paths << Q(file);
-  for (const QString& path : paths) Form->Ekle(path);
-  FileList()->horizontalHeader()->setSortIndicator(TAppForm::kDateColumn, Qt::DescendingOrder);
+  for (const QString& path : paths) Window->AddPath(path);
+  FileList()->horizontalHeader()->setSortIndicator(MainWindow::kDateColumn, Qt::DescendingOrder);
   QElapsedTimer timer;
   timer.start();
   while (timer.elapsed() < 60000) {
     bool all = true;
     for (int row = 0; row < FileList()->rowCount() && all; ++row)
-      all = !FileList()->item(row, TAppForm::kSizeColumn)->text().isEmpty() &&
-            FileList()->item(row, TAppForm::kSizeColumn)->toolTip().endsWith(QStringLiteral("bytes"));
+      all = !FileList()->item(row, MainWindow::kSizeColumn)->text().isEmpty() &&
+            FileList()->item(row, MainWindow::kSizeColumn)->toolTip().endsWith(QStringLiteral("bytes"));
     if (all) break;
     QTest::qWait(50);
   }
   QTest::qWait(1000);  // the last fields and the sort that follows them
-  Form->SelectOnlyRow(0);
+  Window->SelectOnlyRow(0);
   WaitForPreview();
   QTest::qWait(1500);
-  EXPECT_EQ(MessageCount(), QStringLiteral("%1 messages").arg(files.size()));
+  EXPECT_EQ(MessageCountLabel(), QStringLiteral("%1 messages").arg(files.size()));
   const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR");
-  EXPECT_TRUE(Form->grab().save(QString::fromLocal8Bit(folder != nullptr ? folder : ".") +
+  EXPECT_TRUE(Window->grab().save(QString::fromLocal8Bit(folder != nullptr ? folder : ".") +
                                 QStringLiteral("/ostrel_list_by_date.png")));
 }
 
