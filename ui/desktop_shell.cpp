@@ -98,6 +98,15 @@ QStringList DesktopExecCommand(const QString& execValue, const QString& path) {
 
 bool TSystemDesktopShell::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
+bool TSystemDesktopShell::ComposeMail(const QUrl& mailto) {
+  if (mailto.scheme() != QLatin1String("mailto")) return false;
+  // Fully encoded, the address has no blank or control character, and it starts with "mailto:", so
+  // xdg-email never takes it for an option.
+  const QString address = QString::fromLatin1(mailto.toEncoded(QUrl::FullyEncoded));
+  if (QProcess::startDetached(QStringLiteral("xdg-email"), {address})) return true;
+  return QDesktopServices::openUrl(mailto);
+}
+
 bool TSystemDesktopShell::OpenInTextEditor(const QString& path) {
   const QString entry = DefaultTextEditorEntry();
   const QStringList command = entry.isEmpty() ? QStringList() : DesktopExecCommand(ExecValueOf(entry), path);

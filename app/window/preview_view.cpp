@@ -135,7 +135,7 @@ bool TPreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
   if (FForwardOnly) {
     // Created for a clicked link with a target window (scripts are off, so only a click makes one):
     // hand the address on and go away.
-    if (MayLeaveByClick(url)) FShell.OpenUrl(url);
+    if (MayLeaveByClick(url)) HandOver(url);
     deleteLater();
     return false;
   }
@@ -143,8 +143,16 @@ bool TPreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
   // A message can ask for addresses by itself (frames, refresh headers, forms); only a person's
   // click may reach the desktop, and only for the browser or the mail program. Any other scheme
   // would start whatever program the desktop has registered for it.
-  if (type == NavigationTypeLinkClicked && isMainFrame && MayLeaveByClick(url)) FShell.OpenUrl(url);
+  if (type == NavigationTypeLinkClicked && isMainFrame && MayLeaveByClick(url)) HandOver(url);
   return false;
+}
+
+void TPreviewPage::HandOver(const QUrl& url) {
+  if (IsMailAddress(url)) {
+    FShell.ComposeMail(url);
+  } else {
+    FShell.OpenUrl(url);
+  }
 }
 
 QWebEnginePage* TPreviewPage::createWindow(WebWindowType) {

@@ -46,6 +46,9 @@ class TPreviewPage : public QWebEnginePage {
   QWebEnginePage* createWindow(WebWindowType type) override;
 
  private:
+  // A web address to the browser, a mailto: address to the mail program.
+  void HandOver(const QUrl& url);
+
   IDesktopShell& FShell;
   bool FForwardOnly;
 };

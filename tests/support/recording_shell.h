@@ -14,12 +14,17 @@ namespace ostrel::test {
 class TRecordingShell : public app::IDesktopShell {
  public:
   QList<QUrl> OpenedUrls;
+  QList<QUrl> ComposedMails;
   QStringList EditedFiles;
   QStringList ShownFiles;
   // False: the desktop has no program for the requests (they are still recorded).
   bool Handles = true;
   bool OpenUrl(const QUrl& url) override {
     OpenedUrls << url;
+    return Handles;
+  }
+  bool ComposeMail(const QUrl& mailto) override {
+    ComposedMails << mailto;
     return Handles;
   }
   bool OpenInTextEditor(const QString& path) override {

@@ -94,8 +94,12 @@ TEST(TPreviewPage, OnlyClickedWebAndMailLinksLeaveThePreview) {
     SCOPED_TRACE(c.name);
     TRecordingShell shell;
     TTestPreviewPage page(&profile, shell, false, nullptr);
-    EXPECT_EQ(page.acceptNavigationRequest(QUrl(QString::fromLatin1(c.url)), c.type, c.mainFrame), c.accepted);
-    EXPECT_EQ(shell.OpenedUrls.size(), c.opened ? 1 : 0);
+    const QUrl url(QString::fromLatin1(c.url));
+    EXPECT_EQ(page.acceptNavigationRequest(url, c.type, c.mainFrame), c.accepted);
+    // A mail address goes to the mail program, everything else to the browser.
+    const bool mail = url.scheme() == QLatin1String("mailto");
+    EXPECT_EQ(shell.OpenedUrls.size(), c.opened && !mail ? 1 : 0);
+    EXPECT_EQ(shell.ComposedMails, c.opened && mail ? QList<QUrl>{url} : QList<QUrl>{});
   }
 }
 
@@ -113,9 +117,11 @@ TEST(TPreviewPage, WindowOfATargetLinkPassesOnlyWebAndMailAddresses) {
     SCOPED_TRACE(c.name);
     TRecordingShell shell;
     auto* page = new TTestPreviewPage(&profile, shell, true, nullptr);
-    EXPECT_FALSE(page->acceptNavigationRequest(QUrl(QString::fromLatin1(c.url)),
-                                               QWebEnginePage::NavigationTypeLinkClicked, true));
-    EXPECT_EQ(shell.OpenedUrls.size(), c.opened ? 1 : 0);
+    const QUrl url(QString::fromLatin1(c.url));
+    EXPECT_FALSE(page->acceptNavigationRequest(url, QWebEnginePage::NavigationTypeLinkClicked, true));
+    const bool mail = url.scheme() == QLatin1String("mailto");
+    EXPECT_EQ(shell.OpenedUrls.size(), c.opened && !mail ? 1 : 0);
+    EXPECT_EQ(shell.ComposedMails.size(), c.opened && mail ? 1 : 0);
     delete page;
   }
 }
