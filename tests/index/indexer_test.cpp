@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 #include <xapian.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "index/indexer.h"
 #include "index/index_search.h"
@@ -198,6 +203,42 @@ TEST(IndexSearch, SeveralIndexesAreSearchedAsOne) {
   EXPECT_EQ(HitNames(both, "walrus"), (std::set<std::string>{"a.eml", "b.eml"}));
   EXPECT_EQ(HitNames(both, "flipper OR tusk"), (std::set<std::string>{"a.eml", "b.eml", "c.eml"}));
   EXPECT_EQ(HitNames(both, "subject:second NOT seal"), (std::set<std::string>{"b.eml"}));
+}
+
+// An index served by xapian-tcpsrv (Debian xapian-tools) searched together with a local one.
+TEST(IndexSearch, RemoteIndexThroughXapianTcpsrv) {
+  const char* server = "/usr/bin/xapian-tcpsrv";
+  if (::access(server, X_OK) != 0) GTEST_SKIP() << "xapian-tcpsrv is not installed (Debian xapian-tools)";
+  ScratchFolder folder;
+  fs::create_directories(folder.Path() / "one");
+  fs::create_directories(folder.Path() / "two");
+  WriteFileBytes(folder.Path() / "one" / "a.eml", Simple("local", "walrus"));
+  WriteFileBytes(folder.Path() / "two" / "b.eml", Simple("remote", "walrus"));
+  index::UpdateIndex(folder.Path() / "index-one", {folder.Path() / "one"});
+  index::UpdateIndex(folder.Path() / "index-two", {folder.Path() / "two"});
+  const std::string port = std::to_string(20000 + ::getpid() % 20000);
+  const std::string served = (folder.Path() / "index-two").string();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execl(server, server, "--one-shot", "--quiet", "--interface", "127.0.0.1", "--port", port.c_str(), served.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(child, 0);
+  std::set<std::string> names;
+  std::string lastError;
+  for (int attempt = 0; attempt < 100 && names.empty(); ++attempt) {
+    try {
+      index::IndexSearch both({(folder.Path() / "index-one").string(), "tcp://127.0.0.1:" + port});
+      names = HitNames(both, "walrus");
+    } catch (const index::IndexError& error) {
+      lastError = error.what();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ::kill(child, SIGTERM);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(names, (std::set<std::string>{"a.eml", "b.eml"})) << lastError;
 }
 
 TEST(IndexSearch, MissingIndexIsNamed) {
