@@ -105,8 +105,11 @@ class IndexRun {
   IndexRun(const fs::path& folder, const IndexOptions& options) : FOptions(options) {
     const std::string name = folder.string();
     try {
+      // The index holds the words of private mail: a folder made here is the owner's alone.
       std::error_code error;
-      fs::create_directories(folder, error);
+      if (!fs::exists(folder, error) && fs::create_directories(folder, error)) {
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+      }
       FDatabase = Xapian::WritableDatabase(name, Xapian::DB_CREATE_OR_OPEN);
     } catch (const Xapian::DatabaseLockError&) {
       throw IndexError("The index " + name + " is being updated by another process");

@@ -66,7 +66,8 @@ struct IndexSummary {
 };
 
 // Updates (or creates) the index in `indexFolder` from `inputs` (files and folders, walked as
-// source_files.h says). Raises IndexError when the index cannot be opened or written.
+// source_files.h says). A folder it creates gets mode 0700: the index holds the words of the mail.
+// Raises IndexError when the index cannot be opened or written.
 IndexSummary UpdateIndex(const std::filesystem::path& indexFolder, const std::vector<std::filesystem::path>& inputs,
                          const IndexOptions& options = {});
 

@@ -52,6 +52,8 @@ TEST(UpdateIndex, UnchangedFilesAreNotReadAgain) {
   const auto first = index::UpdateIndex(indexFolder, {folder.Path() / "mail"});
   EXPECT_EQ(first.messagesAdded, 3u);
   EXPECT_EQ(first.filesIndexed, 3u);
+  // The words of private mail are the owner's alone.
+  EXPECT_EQ(fs::status(indexFolder).permissions() & fs::perms::all, fs::perms::owner_all);
   const auto second = index::UpdateIndex(indexFolder, {folder.Path() / "mail"});
   EXPECT_EQ(second.filesSeen, 3u);
   EXPECT_EQ(second.filesUnchanged, 3u);
