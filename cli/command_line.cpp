@@ -92,8 +92,9 @@ std::optional<int> TCommandLine::Parse(const Arguments& arguments, std::vector<s
     const TCommandOption* option = Find(name);
     if (option == nullptr) return UsageError("unknown option '" + TerminalText(name) + "'");
     std::string value;
-    if (option->valueName.empty()) {
-      if (equals != std::string::npos) return UsageError(option->name + " takes no value");
+    if (option->valueName.empty() || option->valueOptional) {
+      if (equals != std::string::npos && !option->valueOptional) return UsageError(option->name + " takes no value");
+      if (equals != std::string::npos) value = argument.substr(equals + 1);
     } else if (equals != std::string::npos) {
       value = argument.substr(equals + 1);
     } else if (i + 1 < arguments.size()) {
@@ -115,7 +116,8 @@ std::string TCommandLine::Usage() const {
   std::string text = "Usage: ostrel-cli " + FCommand + " " + FSynopsis + "\n\n" + FDescription + "\nOptions:\n";
   for (const auto& option : FOptions) {
     std::string left = option.shortName.empty() ? option.name : option.shortName + ", " + option.name;
-    if (!option.valueName.empty()) left += " " + option.valueName;
+    if (option.valueOptional) left += "[=" + option.valueName + "]";
+    else if (!option.valueName.empty()) left += " " + option.valueName;
     text += OptionLine(left, option.help);
   }
   text += OptionLine("-h, --help", "show this text");

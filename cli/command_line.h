@@ -38,6 +38,8 @@ struct TCommandOption {
   // Takes the option (the value is empty for a flag). Returns what is wrong with the value, or an
   // empty text when it is taken.
   std::function<std::string(const std::string& value)> take;
+  // The value may be left out ("--attach" or "--attach=print"); it is given only after "=".
+  bool valueOptional = false;
 };
 
 class TCommandLine {

@@ -10,7 +10,7 @@ const std::vector<TCommand>& Commands() {
        [](const Arguments& arguments, const TCommandContext&) { return RunInspectCommand(arguments); }},
       {"export", "html|text|original|attachments|eml|all|pdf --out DIR PATH...", "convert messages into DIR",
        [](const Arguments& arguments, const TCommandContext& context) {
-         return RunExportCommand(arguments, context.renderPdf);
+         return RunExportCommand(arguments, context.runPdf);
        }},
       {"search", "TEXT PATH...", "list the messages whose text contains TEXT",
        [](const Arguments& arguments, const TCommandContext&) { return RunSearchCommand(arguments); }},

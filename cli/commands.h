@@ -2,6 +2,7 @@
 // The commands of ostrel-cli. Each takes the arguments after its own name and returns the exit
 // status: 0 success, 1 when some file failed, 2 for a usage error.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,13 @@ namespace ostrel::cli {
 using Arguments = std::vector<std::string>;
 
 int RunInspectCommand(const Arguments& arguments);
-// `renderPdf` renders "export pdf"; without one that export says it is not available.
-int RunExportCommand(const Arguments& arguments, const core::TPdfRenderer& renderPdf = {});
+// Runs `work` with a PDF renderer that several threads may call at once, `pages` documents at a
+// time, each within `timeoutSeconds` (pdf_module_loader.h); raises what `work` raises.
+using TPdfRunner = std::function<void(unsigned pages, int timeoutSeconds,
+                                      const std::function<void(const core::TPdfRenderer&)>& work)>;
+
+// `runPdf` renders "export pdf"; without one that export says it is not available.
+int RunExportCommand(const Arguments& arguments, const TPdfRunner& runPdf = {});
 int RunSearchCommand(const Arguments& arguments);
 int RunListCommand(const Arguments& arguments);
 int RunIndexCommand(const Arguments& arguments);
@@ -21,7 +27,7 @@ int RunFindCommand(const Arguments& arguments);
 
 // What main() gives every command besides its arguments.
 struct TCommandContext {
-  core::TPdfRenderer renderPdf;  // empty in a build without PDF rendering
+  TPdfRunner runPdf;  // empty in a build without PDF rendering
 };
 
 // One command of the program: an entry in the table main() dispatches on and the program's usage

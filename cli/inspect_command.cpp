@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/core/header_fields.h"
 #include "app/core/attachment_list.h"
 #include "app/core/message_texts.h"
 #include "app/core/sha256.h"
@@ -104,7 +105,7 @@ void WriteLines(JsonWriter& json, const TMailStringList& lines) {
 }
 
 void WriteAddress(JsonWriter& json, const TMailEMailAddressItem& item) {
-  json.BeginObject().Key("name").String(item.Name()).Key("address").String(item.Address()).EndObject();
+  json.BeginObject().Key("name").String(core::DisplayName(item.Name())).Key("address").String(item.Address()).EndObject();
 }
 
 void WriteAddressList(JsonWriter& json, const TMailEMailAddressList& list) {
@@ -230,7 +231,18 @@ void WriteMessageJson(JsonWriter& json, const std::string& file, TMailMessage& m
   json.EndObject();
 }
 
-std::string Summary(const TMailEMailAddressList& list) { return TerminalText(ToUtf8(list.EMailAddresses())); }
+// The list as the reader writes it; with display names decoded when an encoded word was left in one.
+std::string Summary(const TMailEMailAddressList& list) {
+  bool encodedName = false;
+  for (int i = 0; i < list.Count() && !encodedName; ++i) encodedName = core::DisplayName(list.Items(i).Name()) != list.Items(i).Name();
+  if (!encodedName) return TerminalText(ToUtf8(list.EMailAddresses()));
+  std::u16string line;
+  for (int i = 0; i < list.Count(); ++i) {
+    if (i > 0) line += u", ";
+    line += core::AddressDisplayText(list.Items(i));
+  }
+  return TerminalText(ToUtf8(line));
+}
 
 // The text form: every value from the message or the file system goes through TerminalText.
 void PrintMessageText(const std::string& file, TMailMessage& message, const std::string* error,

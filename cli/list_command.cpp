@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/header_fields.h"
 #include "app/core/message_ref.h"
 #include "app/core/ordered_workers.h"
 #include "cli/batch_options.h"
@@ -47,7 +48,8 @@ TListed ListOne(const core::TMessageRef& ref) {
     listed.date = DateText(message->Date());
     if (message->FromList().Count() > 0) {
       const auto& item = message->FromList().Items(0);
-      listed.from = item.Name().empty() ? item.Address() : item.Name() + u" <" + item.Address() + u">";
+      const std::u16string name = core::DisplayName(item.Name());
+      listed.from = name.empty() ? item.Address() : name + u" <" + item.Address() + u">";
     }
     listed.subject = message->Subject();
   } catch (const std::exception& error) {

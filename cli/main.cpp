@@ -75,7 +75,10 @@ int main(int argc, char** argv) {
 #ifdef OSTREL_WITH_PDF
     // Loads the module only when a PDF is rendered; ends its application before main() returns.
     ostrel::cli::TPdfModule pdfModule(argc, argv);
-    context.renderPdf = pdfModule.Renderer();
+    context.runPdf = [&pdfModule](unsigned pages, int timeoutSeconds,
+                                  const std::function<void(const ostrel::core::TPdfRenderer&)>& work) {
+      pdfModule.Serve(pages, timeoutSeconds, work);
+    };
 #endif
     return command->run(arguments, context);
   } catch (const ostrel::cli::TStopRequested& stop) {

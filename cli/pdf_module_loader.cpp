@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <exception>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -40,10 +41,12 @@ void TPdfModule::Load() {
     if (void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
       void* render = ::dlsym(handle, pdf::kRenderPdfSymbol);
       void* shutdown = ::dlsym(handle, pdf::kShutdownPdfSymbol);
-      if (render != nullptr && shutdown != nullptr) {
+      void* serve = ::dlsym(handle, pdf::kServePdfSymbol);
+      if (render != nullptr && shutdown != nullptr && serve != nullptr) {
         FHandle = handle;
         FRender = render;
         FShutdown = shutdown;
+        FServe = serve;
         return;
       }
       reasons = candidate.string() + " is not Ostrel's PDF module";
@@ -66,6 +69,32 @@ core::TPdfRenderer TPdfModule::Renderer() {
       throw std::runtime_error(error);
     return pdf;
   };
+}
+
+void TPdfModule::Serve(unsigned pages, int timeoutSeconds,
+                       const std::function<void(const core::TPdfRenderer&)>& work) {
+  if (FHandle == nullptr) Load();
+  std::exception_ptr raised;
+  pdf::TPdfServeRequest request;
+  request.pages = pages;
+  request.timeoutSeconds = timeoutSeconds;
+  request.paper = core::LocalePaperSize();
+  request.work = [&](const pdf::TDocumentRenderer& render) {
+    try {
+      work([&render](const core::TPrintDocument& document) {
+        std::string pdf;
+        std::string error;
+        if (!render(document, pdf, error)) throw std::runtime_error(error);
+        return pdf;
+      });
+    } catch (...) {
+      raised = std::current_exception();
+    }
+  };
+  std::string error;
+  if (!reinterpret_cast<pdf::TServePdfFunction>(FServe)(&FArgc, FArgv, &request, &error))
+    throw std::runtime_error("PDF export is not available: " + error);
+  if (raised) std::rethrow_exception(raised);
 }
 
 }  // namespace ostrel::cli

@@ -2,7 +2,9 @@
 // ostrel-cli's way to its PDF module (app/pdf/pdf_module.h): loaded the first time a PDF is
 // rendered, from a fixed place next to the program, never from a search path.
 
-#include "app/core/exports.h"
+#include <functional>
+
+#include "app/core/print_document.h"
 
 namespace ostrel::cli {
 
@@ -19,6 +21,12 @@ class TPdfModule {
   // cannot be loaded or the message cannot be rendered. The object must outlive the function.
   core::TPdfRenderer Renderer();
 
+  // Runs `work` on a thread of its own with a renderer that any thread may call, `pages` documents
+  // at a time, each within `timeoutSeconds` (else it fails with that reason), while this thread
+  // serves the web engine. Whatever `work` raises is raised here once it has returned. Raises
+  // std::runtime_error when the module cannot be loaded or the web engine cannot start.
+  void Serve(unsigned pages, int timeoutSeconds, const std::function<void(const core::TPdfRenderer&)>& work);
+
  private:
   void Load();
 
@@ -27,6 +35,7 @@ class TPdfModule {
   void* FHandle = nullptr;
   void* FRender = nullptr;
   void* FShutdown = nullptr;
+  void* FServe = nullptr;
 };
 
 }  // namespace ostrel::cli

@@ -6,7 +6,8 @@ set -eu
 PACKAGES="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
   qt6-base-dev qt6-svg-dev qt6-webengine-dev libqscintilla2-qt6-dev libcurl4-openssl-dev \
   libgl-dev libpff-dev libbfio-dev libgsf-1-dev libxapian-dev libpoppler-cpp-dev libzip-dev xvfb xauth openssl python3 ca-certificates \
-  dpkg-dev desktop-file-utils appstream xdg-utils libglib2.0-bin poppler-utils"
+  dpkg-dev desktop-file-utils appstream xdg-utils libglib2.0-bin poppler-utils \
+  libqpdf-dev qpdf"
 
 missing=""
 for package in $PACKAGES; do

@@ -27,9 +27,11 @@
 #include "app/core/export_texts.h"
 #include "app/core/message_texts.h"
 #include "app/core/next_free_file_name.h"
-#include "app/core/pdf_page_numbers.h"
+#include "app/core/inline_parts.h"
+#include "app/core/message_pdf.h"
 #include "app/core/print_document.h"
 #include "app/core/safe_file_name.h"
+#include "app/core/sha256.h"
 #include "app/core/text_file.h"
 #include "app/core/unnamed_file.h"
 #include "mail/model/text_functions.h"
@@ -46,29 +48,166 @@ bool& UnnamedFilesRefused() {
 }
 
 // One output file of a message: its wanted name and its data (a text file's bytes, or an attachment).
+// A file that could not be made carries the reason in `failure` (reported naming its wanted name).
+// A picture of an HTML page (`besidePage`) goes into the page's folder under a name made from its
+// content, where an existing file of that name is taken as the same picture (WritePictureBesidePage).
 struct TPlannedFile {
   std::string name;
   std::string bytes;
   mail::TMailAttachment* attachment = nullptr;
+  std::string failure;
+  bool besidePage = false;
+
+  static TPlannedFile Data(std::string name, std::string bytes) {
+    TPlannedFile file;
+    file.name = std::move(name);
+    file.bytes = std::move(bytes);
+    return file;
+  }
 };
 
-// The files of one message, in the order eml, html, text, original, attachments.
-std::vector<TPlannedFile> PlanFiles(const mail::TMailMessage& message, const TMessageRef& ref, unsigned kinds) {
+// `text` percent-encoded as UTF-8 for an address path: letters, digits, "-._~/" stay.
+void AppendPercentEncodedPath(std::u16string& out, std::u16string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const unsigned char c : mail::ToUtf8(text)) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~' || c == '/') {
+      out += static_cast<char16_t>(c);
+    } else {
+      out += u'%';
+      out += static_cast<char16_t>(kHex[c >> 4]);
+      out += static_cast<char16_t>(kHex[c & 15]);
+    }
+  }
+}
+
+// A data: address of `part`.
+std::u16string DataAddress(const TInlinePart& part) {
+  std::u16string address = u"data:" + part.contentType + u";base64,";
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string& bytes = part.bytes;
+  address.reserve(address.size() + (bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const unsigned a = static_cast<unsigned char>(bytes[i]);
+    const unsigned b = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+    const unsigned c = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
+    const unsigned group = (a << 16) | (b << 8) | c;
+    address += static_cast<char16_t>(kAlphabet[(group >> 18) & 63]);
+    address += static_cast<char16_t>(kAlphabet[(group >> 12) & 63]);
+    address += i + 1 < bytes.size() ? static_cast<char16_t>(kAlphabet[(group >> 6) & 63]) : u'=';
+    address += i + 2 < bytes.size() ? static_cast<char16_t>(kAlphabet[group & 63]) : u'=';
+  }
+  return address;
+}
+
+// The picture's file name in the page's folder: 12 hex digits of its content's hash, then its own
+// name (made safe) or the part's position.
+std::string PictureFileName(const mail::TMailMessage& message, const TInlinePart& part, std::size_t index) {
+  std::u16string own;
+  if (const mail::TMailMessagePart* source = FindInlinePart(message, part.reference, true))
+    own = source->FileName().empty() ? source->Name() : source->FileName();
+  std::string name = mail::ToUtf8(SafeAttachmentFileName(own));
+  if (mail::TrimView(own).empty() || name.empty()) name = "picture" + std::to_string(index + 1);
+  return Sha256Hex(part.bytes).substr(0, 12) + "-" + name;
+}
+
+// The HTML page of a message, and the pictures it shows from the message's parts (beside it, or
+// inside it as data: addresses).
+void PlanHtmlPage(const mail::TMailMessage& message, const std::string& base, const THtmlExportOptions& options,
+                  std::vector<TPlannedFile>& files) {
+  std::u16string html = MessageHtmlExport(message);
+  if (mail::TrimView(html).empty()) {
+    files.push_back(TPlannedFile::Data(base + ".html", TextFileBytes(html)));
+    return;
+  }
+  const std::vector<TInlinePart> parts = ReferencedInlineParts(message, html);
+  std::vector<TPlannedFile> pictures;
+  if (!parts.empty()) {
+    std::vector<std::u16string> addresses;
+    const std::string folder = base + "_files";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (options.embedPictures) {
+        addresses.push_back(DataAddress(parts[i]));
+        continue;
+      }
+      const std::string name = PictureFileName(message, parts[i], i);
+      std::u16string address;
+      AppendPercentEncodedPath(address, mail::FromUtf8(folder + "/" + name));
+      addresses.push_back(std::move(address));
+      TPlannedFile picture;
+      picture.name = folder + "/" + name;
+      picture.bytes = parts[i].bytes;
+      picture.besidePage = true;
+      pictures.push_back(std::move(picture));
+    }
+    html = ReplaceInlineReferences(html, parts, addresses);
+  }
+  if (options.headers) {
+    TPrintOptions print;
+    print.paperStyle = false;
+    InsertAfterBodyTag(html, PrintHeadingHtml(message, print));
+  }
+  files.push_back(TPlannedFile::Data(base + ".html", TextFileBytes(html)));
+  for (auto& picture : pictures) files.push_back(std::move(picture));
+}
+
+// The files of one message, in the order eml, html (then its pictures), text, original,
+// attachments, pdf. The PDF is rendered here when `withPdf`.
+std::vector<TPlannedFile> PlanFiles(const mail::TMailMessage& message, const TMessageRef& ref, unsigned kinds,
+                                    const TExportOptions& options, bool withPdf) {
   const std::string base = MessageBaseName(ref).native();
   std::vector<TPlannedFile> files;
   // The message as an Internet message: an Outlook item converted, an archive's message split out of
   // it (a PST message converted), any other file as it is.
   if ((kinds & ekEml) != 0) {
-    files.push_back({base + ".eml", InternetMessageBytes(ref), nullptr});
+    files.push_back(TPlannedFile::Data(base + ".eml", InternetMessageBytes(ref)));
   }
-  if ((kinds & ekHtml) != 0) files.push_back({base + ".html", TextFileBytes(MessageHtmlExport(message)), nullptr});
-  if ((kinds & ekText) != 0) files.push_back({base + ".txt", TextFileBytes(MessageTextExport(message)), nullptr});
-  if ((kinds & ekOriginal) != 0) files.push_back({base + ".txt", TextFileBytes(MessageOriginalText(message)), nullptr});
+  if ((kinds & ekHtml) != 0) PlanHtmlPage(message, base, options.html, files);
+  if ((kinds & ekText) != 0) files.push_back(TPlannedFile::Data(base + ".txt", TextFileBytes(MessageTextExport(message))));
+  if ((kinds & ekOriginal) != 0) files.push_back(TPlannedFile::Data(base + ".txt", TextFileBytes(MessageOriginalText(message))));
   if ((kinds & ekAttachments) != 0) {
-    for (const auto& named : NamedAttachments(message))
-      files.push_back({mail::ToUtf8(SafeAttachmentFileName(named.caption)), {}, named.attachment});
+    for (const auto& named : NamedAttachments(message)) {
+      TPlannedFile file;
+      file.name = mail::ToUtf8(SafeAttachmentFileName(named.caption));
+      file.attachment = named.attachment;
+      files.push_back(std::move(file));
+    }
+  }
+  if ((kinds & ekPdf) != 0 && withPdf) {
+    TPlannedFile pdf;
+    pdf.name = base + ".pdf";
+    try {
+      pdf.bytes = MessagePdf(message, options.renderPdf, options.pdf);
+    } catch (const std::exception& error) {
+      pdf.failure = error.what();
+    }
+    files.push_back(std::move(pdf));
   }
   return files;
+}
+
+// Writes a picture of an HTML page into the page's folder (`relative` is "NAME_files/name"), made
+// when missing. The folder is not followed when it is a link; an existing file of the name is
+// taken as the picture (its name holds the content's hash) and left as it is. "" or the reason.
+std::string WritePictureBesidePage(const path& folder, const std::string& relative, std::string_view bytes) {
+  const std::size_t slash = relative.find('/');
+  const std::string pictures = relative.substr(0, slash);
+  const std::string name = relative.substr(slash + 1);
+  const path pictureFolder = folder / pictures;
+  if (::mkdir(pictureFolder.c_str(), 0755) != 0 && errno != EEXIST) return std::strerror(errno);
+  const int directory = ::open(pictureFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (directory < 0) return std::strerror(errno);
+  const int handle = ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int openError = errno;
+  ::close(directory);
+  if (handle < 0) return openError == EEXIST ? std::string() : std::strerror(openError);
+  const int writeError = WriteAll(handle, bytes);
+  const int closeError = ::close(handle) == 0 ? 0 : errno;
+  if (writeError != 0 || closeError != 0) {
+    ::unlink((pictureFolder / name).c_str());
+    return std::strerror(writeError != 0 ? writeError : closeError);
+  }
+  return {};
 }
 
 // An open unnamed file; closed (and so gone) unless it was given to someone else first. An outcome
@@ -112,9 +251,13 @@ struct TMessageOutcome {
     std::string wantedName;
     std::string unnamedFailure;
 
-    static TFile Written(path file) {
+    // A picture beside an HTML page, which other pages may show too: never removed again.
+    bool shared = false;
+
+    static TFile Written(path file, bool shared = false) {
       TFile result;
       result.written = std::move(file);
+      result.shared = shared;
       return result;
     }
     static TFile Failed(TFileFailure failure) {
@@ -143,19 +286,13 @@ constexpr std::size_t kFilesCreatedAheadOfWriting = 32;
 // Messages started but not yet delivered, per job, when they are written to unnamed files.
 constexpr std::size_t kUnnamedWindowPerJob = 32;
 
-// The message's print document rendered, pages numbered. Raises std::exception with the reason.
-std::string NumberedPdf(const mail::TMailMessage& message, const TPdfRenderer& renderPdf) {
-  if (!renderPdf) throw std::runtime_error("PDF export is not available in this build");
-  return AddPdfPageNumbers(renderPdf(MessagePrintDocument(message, kPrintResourcePrefix)));
-}
-
 // One export run into one folder. Remembers, per wanted name, the number of the variant it took
 // last, so that the hundredth "image001.png" of a run does not test the ninety-nine before it.
 // Names are only ever claimed by one thread at a time (in list order).
 class TExportRun {
  public:
   TExportRun(path folder, const TExportOptions& options, unsigned kinds)
-      : FFolder(std::move(folder)), FOnFailure(options.onFailure), FRenderPdf(options.renderPdf), FKinds(kinds) {}
+      : FFolder(std::move(folder)), FOnFailure(options.onFailure), FOptions(options), FKinds(kinds) {}
 
   // With several jobs a failure without a handler ends the run like a handler that returns false,
   // and is raised by RaiseHeldFailure once the workers have ended and the files of the messages
@@ -178,11 +315,24 @@ class TExportRun {
     std::vector<TPlannedFile> files;
     try {
       message = LoadMessage(ref, TAttachmentKeeping::Memory);
-      files = PlanFiles(*message, ref, FKinds);
+      files = PlanFiles(*message, ref, FKinds, FOptions, true);
     } catch (const std::exception& error) {
       return Fail(ReadFailure(ref.file, error));
     }
     for (auto& file : files) {
+      if (!file.failure.empty()) {
+        if (!Fail(WriteFailure(ref.file, FFolder / file.name, file.failure))) return false;
+        continue;
+      }
+      if (file.besidePage) {
+        const std::string reason = WritePictureBesidePage(FFolder, file.name, file.bytes);
+        if (!reason.empty()) {
+          if (!Fail(WriteFailure(ref.file, FFolder / file.name, reason))) return false;
+        } else {
+          FResult.written.push_back(FFolder / file.name);
+        }
+        continue;
+      }
       std::string reason;
       const auto create = [&](const path& target) {
         if (file.attachment != nullptr) return SaveAttachmentExclusive(*file.attachment, target, reason);
@@ -197,24 +347,6 @@ class TExportRun {
       }
       FResult.written.push_back(std::move(written));
     }
-    if ((FKinds & ekPdf) != 0) {
-      const std::string name = MessageBaseName(ref).native() + ".pdf";
-      std::string bytes;
-      std::string reason;
-      try {
-        bytes = NumberedPdf(*message, FRenderPdf);
-      } catch (const std::exception& error) {
-        return Fail(WriteFailure(ref.file, FFolder / name, error.what()));
-      }
-      const auto create = [&](const path& target) {
-        const int error = WriteNewFile(target, bytes);
-        if (error != 0) reason = std::strerror(error);
-        return error;
-      };
-      path written;
-      if (!Claim(name, create, written)) return Fail(WriteFailure(ref.file, written, reason));
-      FResult.written.push_back(std::move(written));
-    }
     return true;
   }
 
@@ -227,12 +359,40 @@ class TExportRun {
     std::vector<TPlannedFile> files;
     try {
       message = LoadMessage(ref, TAttachmentKeeping::Memory);
-      files = PlanFiles(*message, ref, FKinds);
+      files = PlanFiles(*message, ref, FKinds, FOptions, true);
     } catch (const std::exception& error) {
       outcome.files.push_back(TMessageOutcome::TFile::Failed(ReadFailure(ref.file, error)));
       return outcome;
     }
-    return unnamed ? WriteUnnamed(ref, files, turn) : CreateAndFill(ref, files, turn);
+    // Files that could not be made, and pictures beside a page, are done before any is named; the
+    // others keep their places among them.
+    std::vector<std::optional<TMessageOutcome::TFile>> settled(files.size());
+    std::vector<TPlannedFile> named;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      TPlannedFile& file = files[i];
+      if (!file.failure.empty()) {
+        settled[i] = TMessageOutcome::TFile::Failed(WriteFailure(ref.file, FFolder / file.name, file.failure));
+      } else if (file.besidePage) {
+        const std::string reason = WritePictureBesidePage(FFolder, file.name, file.bytes);
+        settled[i] = reason.empty() ? TMessageOutcome::TFile::Written(FFolder / file.name, true)
+                                    : TMessageOutcome::TFile::Failed(WriteFailure(ref.file, FFolder / file.name, reason));
+      } else {
+        named.push_back(std::move(file));
+      }
+    }
+    TMessageOutcome written = unnamed ? WriteUnnamed(ref, named, turn) : CreateAndFill(ref, named, turn);
+    if (named.size() == files.size()) return written;
+    // The outcome of a message whose turn was never reached (the run ended) has no files.
+    if (written.files.size() != named.size()) return written;
+    TMessageOutcome merged;
+    merged.messageFile = std::move(written.messageFile);
+    merged.heldHandles = written.heldHandles;
+    std::size_t next = 0;
+    for (auto& entry : settled) {
+      if (entry) merged.files.push_back(std::move(*entry));
+      else merged.files.push_back(std::move(written.files[next++]));
+    }
+    return merged;
   }
 
   // In the message's turn creates its files (deciding the names exactly as ExportInTurn would); then
@@ -323,7 +483,7 @@ class TExportRun {
     FHeldHandles.fetch_sub(outcome.heldHandles);
     for (auto& file : outcome.files) {
       if (!FResult.completed) {
-        if (!file.failure) {
+        if (!file.failure && !file.shared) {
           std::error_code ignored;
           std::filesystem::remove(file.written, ignored);  // created by this run, exclusively
         }
@@ -421,7 +581,7 @@ class TExportRun {
 
   path FFolder;
   TFailureHandler FOnFailure;
-  TPdfRenderer FRenderPdf;
+  const TExportOptions& FOptions;
   std::optional<TFileFailure> FHeldFailure;
   std::size_t FEndedAfter = 0;
   unsigned FKinds;
@@ -449,15 +609,17 @@ bool SaveAttachment(int AttachIndex, const path& SaveFile, const TMessageRef& me
   return AttachIndex >= 0 && static_cast<std::size_t>(AttachIndex) < list.size();
 }
 
-void SaveMessagePdf(const path& emlFile, const path& target, const TPdfRenderer& renderPdf) {
-  SaveMessagePdf(TMessageRef{emlFile, {}}, target, renderPdf);
+void SaveMessagePdf(const path& emlFile, const path& target, const TPdfRenderer& renderPdf,
+                    const TMessagePdfOptions& pdf) {
+  SaveMessagePdf(TMessageRef{emlFile, {}}, target, renderPdf, pdf);
 }
 
-void SaveMessagePdf(const TMessageRef& ref, const path& target, const TPdfRenderer& renderPdf) {
+void SaveMessagePdf(const TMessageRef& ref, const path& target, const TPdfRenderer& renderPdf,
+                    const TMessagePdfOptions& pdf) {
   const std::unique_ptr<mail::TMailMessage> message = LoadMessage(ref);
   std::string bytes;
   try {
-    bytes = NumberedPdf(*message, renderPdf);
+    bytes = MessagePdf(*message, renderPdf, pdf);
   } catch (const std::exception& error) {
     throw EFileFailure(WriteFailure(ref.file, target, error.what()));
   }
@@ -482,7 +644,7 @@ TExportResult ExportMessages(const std::vector<TMessageRef>& messages, const pat
   TExportRun run(folder, options, kinds);
   TBatchRunStatus status;
   // The PDF renderer runs the web engine, which works on the calling thread only.
-  const bool oneJob = (kinds & ekPdf) != 0 ||
+  const bool oneJob = ((kinds & ekPdf) != 0 && !options.renderPdfOnWorkers) ||
                       std::min<std::size_t>(options.workers.jobs == 0 ? AvailableCores() : options.workers.jobs,
                                             messages.size()) <= 1;
   if (oneJob) {

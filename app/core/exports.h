@@ -23,7 +23,9 @@
 
 #include "app/core/file_failure.h"
 #include "app/core/message_ref.h"
+#include "app/core/message_pdf.h"
 #include "app/core/ordered_workers.h"
+#include "app/core/print_document.h"
 
 namespace ostrel::core {
 
@@ -37,11 +39,16 @@ enum TExportKind : unsigned {
   ekPdf = 32,         // base name + ".pdf": the print document (print_document.h) rendered, pages numbered
 };
 
-// Renders a print document to the bytes of a PDF file; raises an exception whose what() is the
-// reason when it cannot. The renderer needs a web engine, which the core does not have: the window
-// and ostrel-cli hand theirs in through TExportOptions::renderPdf.
-struct TPrintDocument;
-using TPdfRenderer = std::function<std::string(const TPrintDocument& document)>;
+// How the HTML export (ekHtml) writes a message's page.
+struct THtmlExportOptions {
+  // The pictures the page shows from the message's own parts (inline_parts.h) go into the page as
+  // data: addresses; without it they are written beside it, into "NAME_files/", under names made of
+  // their content's hash and their own name (so equal pictures are written once, and a file there
+  // is never replaced), and the page points at them.
+  bool embedPictures = false;
+  // The heading block of the printed message (print_document.h) above the message's text.
+  bool headers = false;
+};
 
 struct TExportOptions {
   // Called before each message of a batch, with its position in the list (the window's progress
@@ -57,8 +64,14 @@ struct TExportOptions {
   TFailureHandler onFailure;
   TWorkerOptions workers;  // one job unless set; stopRequested and onProgress as ordered_workers.h says
   // Needed for ekPdf; without it every message fails with "PDF export is not available in this build".
-  // A run with ekPdf uses one job whatever `workers` says: the renderer works on the calling thread.
+  // Unless `renderPdfOnWorkers`, a run with ekPdf uses one job whatever `workers` says: the renderer
+  // works on the calling thread.
   TPdfRenderer renderPdf;
+  // renderPdf may be called from any thread, by several at once (ostrel-cli's renderer, which
+  // serves the web engine on a thread of its own): the messages are rendered by the workers.
+  bool renderPdfOnWorkers = false;
+  TMessagePdfOptions pdf;
+  THtmlExportOptions html;
 };
 
 struct TExportResult {
@@ -82,8 +95,9 @@ bool SaveAttachment(int AttachIndex, const std::filesystem::path& SaveFile, cons
 // reader's error for a message that cannot be read and EFileFailure, naming `target` and the reason,
 // when the PDF cannot be rendered or written.
 void SaveMessagePdf(const std::filesystem::path& emlFile, const std::filesystem::path& target,
-                    const TPdfRenderer& renderPdf);
-void SaveMessagePdf(const TMessageRef& message, const std::filesystem::path& target, const TPdfRenderer& renderPdf);
+                    const TPdfRenderer& renderPdf, const TMessagePdfOptions& pdf = {});
+void SaveMessagePdf(const TMessageRef& message, const std::filesystem::path& target, const TPdfRenderer& renderPdf,
+                    const TMessagePdfOptions& pdf = {});
 
 // Saves every named attachment of `emlFile` into the folder `folder`, reading the message once.
 TExportResult SaveAttachmentsToFolder(const std::filesystem::path& folder, const std::filesystem::path& emlFile,

@@ -1,8 +1,14 @@
 #include "app/core/header_fields.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "mail/addresses/address_list.h"
+#include "mail/addresses/internet_date.h"
+#include "mail/addresses/text_trimming.h"
+#include "mail/addresses/time_zones.h"
+#include "mail/charsets/encoded_words.h"
 #include "mail/model/text_functions.h"
 
 namespace ostrel::core {
@@ -27,10 +33,27 @@ std::u16string DateText(mail::TMailDateTime date) {
   return mail::FromUtf8(text);
 }
 
+// The Date header in UTC (the written date-time minus its zone offset); 0 when it does not read.
+mail::TMailDateTime UtcDateOf(const mail::TMailMessage& message) {
+  std::u16string rest(message.Headers().GetValue(u"Date"));
+  mail::TMailDateTime written = 0;
+  if (!mail::ParseInternetDate(rest, written) || written == 0) return 0;
+  return written - mail::ZoneOffsetFromText(rest);
+}
+
 }  // namespace
 
+std::u16string DisplayName(std::u16string_view name) {
+  const std::size_t word = name.find(u"=?");
+  if (word == std::u16string_view::npos || name.find(u"?=", word + 2) == std::u16string_view::npos)
+    return std::u16string(name);
+  // The reader decodes names outside quotes; what is left was quoted (or came from a property).
+  std::u16string unquoted = mail::StripOuterQuotes(mail::TrimView(name));
+  return mail::StripOuterQuotes(mail::TrimView(mail::DecodeHeaderWords(unquoted)));
+}
+
 std::u16string AddressDisplayText(const mail::TMailEMailAddressItem& item) {
-  const std::u16string name(mail::TrimView(item.Name()));
+  const std::u16string name(mail::TrimView(DisplayName(item.Name())));
   const std::u16string address(mail::TrimView(item.Address()));
   if (name.empty()) return address;
   if (address.empty() || name == address) return name;
@@ -42,10 +65,23 @@ TMessageHeaderFields MessageHeaderFields(const mail::TMailMessage& message) {
   fields.from = DisplayTexts(message.FromList());
   fields.to = DisplayTexts(message.Recipients());
   fields.cc = DisplayTexts(message.CCList());
+  fields.bcc = DisplayTexts(message.BccList());
   fields.date = message.Date();
   fields.dateText = DateText(fields.date);
+  fields.utcDate = UtcDateOf(message);
+  if (fields.utcDate != 0) fields.utcDateText = DateText(fields.utcDate) + u" UTC";
   fields.subject = message.Subject();
   return fields;
+}
+
+std::u16string LocalAndUtcDateText(const TMessageHeaderFields& fields) {
+  if (fields.dateText.empty() || fields.utcDate == 0) return fields.dateText;
+  const long long offset = std::llround((fields.date - fields.utcDate) * 1440.0);
+  if (offset == 0) return fields.utcDateText;
+  char zone[32];
+  std::snprintf(zone, sizeof zone, " (UTC%c%02lld:%02lld), ", offset < 0 ? '-' : '+', std::llabs(offset) / 60,
+                std::llabs(offset) % 60);
+  return fields.dateText + mail::FromUtf8(zone) + fields.utcDateText;
 }
 
 std::u16string FoldedAddressLine(const std::vector<std::u16string>& entries, std::size_t shown) {

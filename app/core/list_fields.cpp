@@ -6,6 +6,7 @@
 #include "app/core/archive_messages.h"
 #include "app/core/converted_message.h"
 #include "app/core/file_scan.h"
+#include "app/core/header_fields.h"
 #include "mail/addresses/internet_date.h"
 #include "mail/addresses/time_zones.h"
 #include "mail/model/message.h"
@@ -31,7 +32,8 @@ bool UtcSecondsOfDate(std::u16string_view header, std::int64_t& seconds) {
 void TakeHeaderFields(const mail::TMailMessage& message, TListFields& fields) {
   fields.subject = message.Subject();
   for (const auto& sender : message.FromList()) {
-    fields.from = !sender.Name().empty() ? sender.Name() : sender.Address();
+    const std::u16string name = DisplayName(sender.Name());
+    fields.from = !name.empty() ? name : sender.Address();
     if (!fields.from.empty()) break;
   }
   fields.hasDate = UtcSecondsOfDate(message.Headers().GetValue(u"Date"), fields.date);

@@ -44,7 +44,26 @@ void InsertAfterStartTag(std::u16string& html, std::u16string_view name, std::u1
 
 }  // namespace
 
-std::u16string PrintHeadingHtml(const mail::TMailMessage& message) {
+void InsertAfterBodyTag(std::u16string& html, std::u16string_view fragment) {
+  InsertAfterStartTag(html, u"body", fragment);
+}
+
+std::u16string PrintStyleHtml() {
+  // Word's HTML puts its text in <div class=Section1> with "page:Section1" and describes that page
+  // with "@page Section1": a named page starts a new sheet, so the heading was left alone on the
+  // first. Every element goes on the one unnamed page. Pictures and tables wider than the page are
+  // held to its width (a table's cells wrap long words to fit).
+  return u"<style id=\"ostrel-print-style\">"
+         u"@media print {"
+         u" * { page: auto !important; }"
+         u" img, svg, video, canvas { max-width: 100% !important; height: auto !important; }"
+         u" table { max-width: 100% !important; }"
+         u" td, th { overflow-wrap: anywhere; }"
+         u" pre { white-space: pre-wrap !important; overflow-wrap: anywhere; }"
+         u"}</style>";
+}
+
+std::u16string PrintHeadingHtml(const mail::TMailMessage& message, const TPrintOptions& options) {
   const TMessageHeaderFields header = MessageHeaderFields(message);
   std::u16string block =
       u"<div id=\"ostrel-print-heading\" style=\"font-family: sans-serif; font-size: 10pt; color: #000;"
@@ -58,23 +77,28 @@ std::u16string PrintHeadingHtml(const mail::TMailMessage& message) {
     AppendHtmlEscaped(block, value);
     block += u"</td></tr>";
   };
+  row(u"Subject:", header.subject, true);
   row(u"From:", JoinedLine(header.from));
   row(u"To:", JoinedLine(header.to));
   row(u"Cc:", JoinedLine(header.cc));
-  row(u"Date:", header.dateText);
-  row(u"Subject:", header.subject, true);
+  row(u"Bcc:", JoinedLine(header.bcc));
+  row(u"Date:", LocalAndUtcDateText(header));
   std::u16string attachments;
   for (const TAttachmentDetails& details : NamedAttachmentDetails(message)) {
     if (!attachments.empty()) attachments += u", ";
     attachments += details.caption;
     if (details.size >= 0) attachments += u" (" + FormatHumanSize(details.size) + u")";
+    if (options.attachmentsEmbedded) attachments += u" [embedded]";
   }
   row(u"Attachments:", attachments);
-  block += u"</table></div>";
+  block += u"</table>";
+  if (options.paperStyle) block += PrintStyleHtml();
+  block += u"</div>";
   return block;
 }
 
-TPrintDocument MessagePrintDocument(const mail::TMailMessage& message, std::u16string_view resourcePrefix) {
+TPrintDocument MessagePrintDocument(const mail::TMailMessage& message, std::u16string_view resourcePrefix,
+                                    const TPrintOptions& options) {
   TPrintDocument document;
   document.title = message.Subject();
   std::u16string html = MessageHtmlText(message);
@@ -86,7 +110,7 @@ TPrintDocument MessagePrintDocument(const mail::TMailMessage& message, std::u16s
   }
   // The heading goes right after <body>, so the message's own styles and head stay in force for its
   // text; the subject names the page (and the PDF) when the message's HTML gives it no title.
-  InsertAfterStartTag(html, u"body", PrintHeadingHtml(message));
+  InsertAfterStartTag(html, u"body", PrintHeadingHtml(message, options));
   if (FindStartTag(html, u"title") == std::u16string::npos && FindStartTag(html, u"head") != std::u16string::npos) {
     std::u16string title = u"<title>";
     AppendHtmlEscaped(title, document.title);

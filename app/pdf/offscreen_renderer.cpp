@@ -15,6 +15,11 @@ TOffscreenPdfRenderer::TOffscreenPdfRenderer(int& argc, char** argv) : FArgc(arg
 TOffscreenPdfRenderer::~TOffscreenPdfRenderer() = default;
 
 std::string TOffscreenPdfRenderer::Render(const core::TPrintDocument& document, core::TPaperSize paper) {
+  StartApplication();
+  return RenderPdf(document, paper);
+}
+
+void TOffscreenPdfRenderer::StartApplication() {
   if (!FApplication && QCoreApplication::instance() == nullptr) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -27,7 +32,6 @@ std::string TOffscreenPdfRenderer::Render(const core::TPrintDocument& document, 
     RegisterPrintScheme();
     FApplication = std::make_unique<QGuiApplication>(FArgc, FArgv);
   }
-  return RenderPdf(document, paper);
 }
 
 }  // namespace ostrel::pdf

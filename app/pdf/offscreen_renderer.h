@@ -27,6 +27,9 @@ class TOffscreenPdfRenderer {
   // The PDF of `document` (pdf_renderer.h); raises std::runtime_error with the reason.
   std::string Render(const core::TPrintDocument& document, core::TPaperSize paper);
 
+  // Starts the application when it is not running yet.
+  void StartApplication();
+
  private:
   int& FArgc;
   char** FArgv;

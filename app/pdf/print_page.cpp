@@ -105,6 +105,11 @@ TPrintPage::~TPrintPage() {
 
 const QStringList& TPrintPage::RefusedRequests() const { return FGuard->Refused; }
 
+void TPrintPage::StartLoad(core::TPrintDocument document) {
+  FHandler->Document = std::move(document);
+  FPage->load(QUrl(ToQString(core::kPrintDocumentAddress)));
+}
+
 bool TPrintPage::Load(core::TPrintDocument document, int seconds) {
   FHandler->Document = std::move(document);
   QEventLoop loop;

@@ -31,6 +31,8 @@ class TPrintPage : public QObject {
   // Loads `document` and waits (running the event loop) until the page has loaded, `seconds` at most.
   // False when it did not load.
   bool Load(core::TPrintDocument document, int seconds = 60);
+  // Starts loading `document` and returns; the page's loadFinished signal tells when it is done.
+  void StartLoad(core::TPrintDocument document);
 
   QWebEnginePage* Page() const { return FPage; }
   // The addresses the page asked for and was refused, in order (for tests and diagnostics).
