@@ -6,7 +6,10 @@
 
 #include "app/core/attachment_details.h"
 #include "app/core/attachment_list.h"
+#include "app/core/message_texts.h"
 #include "app/core/pdf_page_numbers.h"
+#include "app/core/safe_file_name.h"
+#include "app/core/text_file.h"
 #include "app/core/print_document.h"
 #include "mail/addresses/internet_date.h"
 #include "mail/addresses/time_zones.h"
@@ -83,8 +86,17 @@ std::string MessagePdf(const mail::TMailMessage& message, const TPdfRenderer& re
   if (!renderPdf) throw std::runtime_error("PDF export is not available in this build");
   TPrintOptions print;
   print.attachmentsEmbedded = options.embedAttachments && !NamedAttachments(message).empty();
-  std::string pdf = renderPdf(MessagePrintDocument(message, kPrintResourcePrefix, print));
-  if (!options.embedAttachments && !options.printAttachedMessages) return AddPdfPageNumbers(pdf);
+  TPrintDocument document = MessagePrintDocument(message, kPrintResourcePrefix, print);
+  document.maxPages = kMaxPrintedPages;
+  bool cut = false;
+  if (document.html.size() > kMaxPrintedHtml) {
+    const std::size_t tagEnd = document.html.rfind(u'>', kMaxPrintedHtml);
+    document.html.resize(tagEnd == std::u16string::npos ? kMaxPrintedHtml : tagEnd + 1);
+    cut = true;
+  }
+  std::string pdf = renderPdf(document);
+  cut = cut || PdfPageCountOf(pdf) >= kMaxPrintedPages;
+  if (!options.embedAttachments && !options.printAttachedMessages && !cut) return AddPdfPageNumbers(pdf);
 
   // The attached messages, each as it would print on its own, after the message's pages.
   std::vector<std::string> attachedPdfs;
@@ -103,6 +115,27 @@ std::string MessagePdf(const mail::TMailMessage& message, const TPdfRenderer& re
   }
   if (attachedPdfs.empty()) pdf = AddPdfPageNumbers(pdf);
   TPdfAssembly assembly(std::move(pdf));
+  if (cut) {
+    assembly.StampFooters(
+        [](int page, int count) {
+          return page + 1 == count ? "The message is longer than printed here; its whole text is embedded in this PDF."
+                               : std::string();
+        },
+        TPdfFooterPlace::Centre, 12);
+    const std::u16string html = MessageHtmlText(message);
+    TPdfEmbeddedFile text;
+    const std::u16string subject = mail::TrimView(message.Subject()).empty() ? u"message" : message.Subject();
+    if (!mail::TrimView(html).empty()) {
+      text.name = SafeAttachmentFileName(subject + u" text.html");
+      text.mediaType = "text/html";
+      text.bytes = TextFileBytes(html);
+    } else {
+      text.name = SafeAttachmentFileName(subject + u" text.txt");
+      text.mediaType = "text/plain";
+      text.bytes = TextFileBytes(MessagePlainText(message));
+    }
+    assembly.Embed(text);
+  }
   for (std::string& attached : attachedPdfs) assembly.AppendPages(std::move(attached));
   if (!attachedPdfs.empty()) NumberPages(assembly);
   if (options.embedAttachments) {

@@ -24,6 +24,14 @@ struct TMessagePdfOptions {
 // An attachment whose data cannot be read is left out.
 std::vector<TPdfEmbeddedFile> EmbeddableAttachments(const mail::TMailMessage& message);
 
+// A message prints at most this many pages: a 200,000-row table would take the web engine many
+// minutes. When the limit is reached the last page says so at its foot, and the message's whole
+// text is embedded in the PDF (as "NAME text.html" or ".txt"), so nothing is lost.
+inline constexpr int kMaxPrintedPages = 500;
+// Of a larger HTML text only the first this many characters are laid out (cut after a tag), for
+// the same reason and with the same note.
+inline constexpr std::size_t kMaxPrintedHtml = 1500 * 1000;
+
 // The PDF of `message`. Raises std::exception with the reason when it cannot be rendered (the
 // renderer's reason, or "PDF export is not available in this build" without a renderer).
 std::string MessagePdf(const mail::TMailMessage& message, const TPdfRenderer& renderPdf,

@@ -222,7 +222,8 @@ void TPdfAssembly::ShowAttachmentsPane() {
   root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseAttachments"));
 }
 
-void TPdfAssembly::StampFooters(const std::function<std::string(int page, int count)>& text, TPdfFooterPlace place) {
+void TPdfAssembly::StampFooters(const std::function<std::string(int page, int count)>& text, TPdfFooterPlace place,
+                                double rise) {
   QPDF& pdf = *FState->pdf;
   std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
   const int count = static_cast<int>(pages.size());
@@ -239,7 +240,7 @@ void TPdfAssembly::StampFooters(const std::function<std::string(int page, int co
     const double width = FooterTextWidth(line, place);
     const double x = place == TPdfFooterPlace::Centre ? (box.llx + box.urx - width) / 2 : box.urx - 42.5 - width;
     char position[96];
-    std::snprintf(position, sizeof position, "%.2f %.2f Td ", x, box.lly + 24);
+    std::snprintf(position, sizeof position, "%.2f %.2f Td ", x, box.lly + 24 + rise);
     const std::string content = "q 0.33 g BT " + fontKey + " " + std::to_string(int(kFooterSize)) + " Tf " +
                                 position + LatinPdfString(line) + " Tj ET Q\n";
     // Resources of this page only (copied when shared), so no other page changes.

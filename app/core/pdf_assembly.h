@@ -68,10 +68,11 @@ class TPdfAssembly {
   // for the bookmarks pane).
   void ShowAttachmentsPane();
 
-  // Writes `text(pageIndex, pageCount)` at the foot of each page, 9 pt grey, 24 pt above the
-  // page's lower edge (where the renderer leaves its foot margin). Only Latin-1 characters are
-  // drawn; others become '?'. An empty text leaves that page alone.
-  void StampFooters(const std::function<std::string(int page, int count)>& text, TPdfFooterPlace place);
+  // Writes `text(pageIndex, pageCount)` at the foot of each page, 9 pt grey, 24 pt (plus `rise`)
+  // above the page's lower edge (where the renderer leaves its foot margin). Only Latin-1
+  // characters are drawn; others become '?'. An empty text leaves that page alone.
+  void StampFooters(const std::function<std::string(int page, int count)>& text, TPdfFooterPlace place,
+                    double rise = 0);
 
   // The document as a PDF file.
   std::string Write();

@@ -42,6 +42,27 @@ void InsertAfterStartTag(std::u16string& html, std::u16string_view name, std::u1
   html.insert(insertAt, fragment);
 }
 
+// The preformatted text of a plain-text page cut into blocks of `lines` lines (each its own <pre>,
+// with no space between them): the web engine breaks one long block into pages far more slowly
+// than it puts many short ones on pages (a 1 MB text took minutes as one block).
+std::u16string SplitPreformattedText(std::u16string html, std::size_t lines) {
+  const std::size_t open = html.find(u"<pre>");
+  const std::size_t close = html.rfind(u"</pre>");
+  if (open == std::u16string::npos || close == std::u16string::npos || close < open) return html;
+  std::u16string out = html.substr(0, open + 5);
+  out.reserve(html.size() + html.size() / 64);
+  std::size_t counted = 0;
+  std::size_t copied = open + 5;
+  for (std::size_t at = copied; at < close; ++at) {
+    if (html[at] != u'\n' || ++counted % lines != 0) continue;
+    out.append(html, copied, at + 1 - copied);
+    out += u"</pre><pre>";
+    copied = at + 1;
+  }
+  out.append(html, copied, std::u16string::npos);
+  return out;
+}
+
 }  // namespace
 
 void InsertAfterBodyTag(std::u16string& html, std::u16string_view fragment) {
@@ -59,7 +80,7 @@ std::u16string PrintStyleHtml() {
          u" img, svg, video, canvas { max-width: 100% !important; height: auto !important; }"
          u" table { max-width: 100% !important; }"
          u" td, th { overflow-wrap: anywhere; }"
-         u" pre { white-space: pre-wrap !important; overflow-wrap: anywhere; }"
+         u" pre { white-space: pre-wrap !important; overflow-wrap: break-word !important; }"
          u"}</style>";
 }
 
@@ -103,7 +124,7 @@ TPrintDocument MessagePrintDocument(const mail::TMailMessage& message, std::u16s
   document.title = message.Subject();
   std::u16string html = MessageHtmlText(message);
   if (mail::TrimView(html).empty()) {
-    html = PlainTextPreviewHtml(MessagePlainText(message));
+    html = SplitPreformattedText(PlainTextPreviewHtml(MessagePlainText(message)), 40);
   } else {
     document.resources = ReferencedInlineParts(message, html);
     html = ReplaceInlineReferences(html, document.resources, resourcePrefix);

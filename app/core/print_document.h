@@ -28,6 +28,7 @@ struct TPrintDocument {
   std::u16string title;  // the subject, for the PDF's title
   std::u16string html;   // a whole document; the renderer serves it as UTF-8
   std::vector<TInlinePart> resources;  // resource n is served at the resource prefix + n
+  int maxPages = 0;  // the renderer prints the first maxPages pages only; 0 for all
 };
 
 // Renders a print document to the bytes of a PDF file; raises an exception whose what() is the

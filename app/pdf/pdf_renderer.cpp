@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QMarginsF>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPageSize>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -17,8 +18,15 @@ QPageLayout PrintPageLayout(core::TPaperSize paper) {
   return QPageLayout(size, QPageLayout::Portrait, QMarginsF(15, 15, 15, 20), QPageLayout::Millimeter);
 }
 
+QPageRanges PrintPageRanges(int maxPages) {
+  QPageRanges ranges;
+  if (maxPages > 0) ranges.addRange(1, maxPages);
+  return ranges;
+}
+
 std::string RenderPdf(const core::TPrintDocument& document, core::TPaperSize paper) {
   TPrintPage page;
+  const int maxPages = document.maxPages;
   if (!page.Load(document)) throw std::runtime_error("the message could not be laid out for printing");
   QEventLoop loop;
   QByteArray pdf;
@@ -29,7 +37,7 @@ std::string RenderPdf(const core::TPrintDocument& document, core::TPaperSize pap
         done = true;
         loop.quit();
       },
-      PrintPageLayout(paper));
+      PrintPageLayout(paper), PrintPageRanges(maxPages));
   QTimer::singleShot(120 * 1000, &loop, &QEventLoop::quit);
   if (!done) loop.exec();
   if (pdf.isEmpty()) throw std::runtime_error("the web engine gave no PDF");

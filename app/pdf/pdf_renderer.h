@@ -9,10 +9,13 @@
 #include "app/core/print_document.h"
 
 class QPageLayout;
+class QPageRanges;
 
 namespace ostrel::pdf {
 
 QPageLayout PrintPageLayout(core::TPaperSize paper);
+// Pages 1 to `maxPages`; all pages when it is 0.
+QPageRanges PrintPageRanges(int maxPages);
 
 // The PDF of `document` as the web engine writes it (without page numbers). Runs the event loop
 // until done. Raises std::runtime_error with the reason when the page cannot be loaded or printed.

@@ -33,6 +33,7 @@ struct TPdfRenderService::TSlot {
   QMetaObject::Connection loaded;
   QTimer timer;
   unsigned generation = 0;
+  int maxPages = 0;
 };
 
 TPdfRenderService::TPdfRenderService(unsigned pages, int timeoutSeconds, core::TPaperSize paper, QObject* parent)
@@ -99,6 +100,7 @@ void TPdfRenderService::StartNext() {
 void TPdfRenderService::Start(TSlot& slot, std::shared_ptr<TJob> job) {
   if (!slot.page) slot.page = std::make_unique<TPrintPage>();
   slot.job = job;
+  slot.maxPages = job->document.maxPages;
   const unsigned generation = ++slot.generation;
   TSlot* const at = &slot;
   slot.loaded = connect(slot.page->Page(), &QWebEnginePage::loadFinished, this, [this, at, generation](bool ok) {
@@ -114,7 +116,7 @@ void TPdfRenderService::Start(TSlot& slot, std::shared_ptr<TJob> job) {
           if (result.isEmpty()) Finish(*at, false, {}, "the web engine gave no PDF", true);
           else Finish(*at, true, result.toStdString(), {}, false);
         },
-        PrintPageLayout(FPaper));
+        PrintPageLayout(FPaper), PrintPageRanges(at->maxPages));
   });
   slot.timer.disconnect();
   connect(&slot.timer, &QTimer::timeout, this, [this, at, generation] {
