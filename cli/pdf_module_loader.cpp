@@ -73,7 +73,16 @@ core::TPdfRenderer TPdfModule::Renderer() {
 
 void TPdfModule::Serve(unsigned pages, int timeoutSeconds,
                        const std::function<void(const core::TPdfRenderer&)>& work) {
-  if (FHandle == nullptr) Load();
+  if (FHandle == nullptr) {
+    try {
+      Load();
+    } catch (const std::runtime_error& error) {
+      // Every message fails with the reason, as each one names its own PDF.
+      const std::string reason = error.what();
+      work([reason](const core::TPrintDocument&) -> std::string { throw std::runtime_error(reason); });
+      return;
+    }
+  }
   std::exception_ptr raised;
   pdf::TPdfServeRequest request;
   request.pages = pages;

@@ -24,7 +24,8 @@ class TPdfModule {
   // Runs `work` on a thread of its own with a renderer that any thread may call, `pages` documents
   // at a time, each within `timeoutSeconds` (else it fails with that reason), while this thread
   // serves the web engine. Whatever `work` raises is raised here once it has returned. Raises
-  // std::runtime_error when the module cannot be loaded or the web engine cannot start.
+  // std::runtime_error when the web engine cannot start; when the module cannot be loaded, `work`
+  // runs with a renderer that fails every document with that reason.
   void Serve(unsigned pages, int timeoutSeconds, const std::function<void(const core::TPdfRenderer&)>& work);
 
  private:

@@ -92,7 +92,7 @@ std::u16string PrintHeadingHtml(const mail::TMailMessage& message, const TPrintO
       u"<table style=\"border-collapse: collapse; font-size: 10pt;\">";
   const auto row = [&block](std::u16string_view label, std::u16string_view value, bool always = false) {
     if (value.empty() && !always) return;
-    block += u"<tr><th style=\"text-align: left; vertical-align: top; padding: 1pt 8pt 1pt 0;\">";
+    block += u"<tr><th style=\"text-align: left; vertical-align: top; white-space: nowrap; padding: 1pt 8pt 1pt 0;\">";
     AppendHtmlEscaped(block, label);
     block += u"</th><td style=\"padding: 1pt 0;\">";
     AppendHtmlEscaped(block, value);
