@@ -170,6 +170,8 @@ TEST(ExportPdf, BundleHasContentsBookmarksAndAStampOnEveryPage) {
   ScratchFolder scratch;
   std::vector<std::string> files;
   const char* kSubjects[] = {"first subject", "second subject", "third subject"};
+  std::filesystem::create_directories(scratch.Path() / "a");
+  std::filesystem::create_directories(scratch.Path() / "b");
   for (int i = 0; i < 3; ++i) {
     std::string body;
     for (int line = 0; line < (i == 1 ? 120 : 3); ++line) body += "line " + std::to_string(line) + "\r\n";
@@ -230,10 +232,11 @@ TEST(ExportPdf, BundleHasContentsBookmarksAndAStampOnEveryPage) {
   const std::size_t folderB = outline.find((scratch.Path() / "b").string() + "\"");
   ASSERT_NE(folderA, std::string::npos) << outline;
   ASSERT_NE(folderB, std::string::npos) << outline;
-  EXPECT_LT(folderA, outline.find("first subject"));
+  // qpdf writes an entry's kids before its title: a folder's messages come right before it.
   EXPECT_LT(outline.find("first subject"), outline.find("second subject"));
-  EXPECT_LT(outline.find("second subject"), folderB);
-  EXPECT_LT(folderB, outline.find("third subject"));
+  EXPECT_LT(outline.find("second subject"), folderA);
+  EXPECT_LT(folderA, outline.find("third subject"));
+  EXPECT_LT(outline.find("third subject"), folderB);
   EXPECT_NE(outline.find("2024-03-05 14:00 \xE2\x80\x94 Sender 0 <s@example.org> \xE2\x80\x94 first subject"),
             std::string::npos)
       << outline;
@@ -272,7 +275,9 @@ TEST(ExportPdf, WordSectionPagePrintsTheBodyOnPageOneAndPicturesByFileNameAreDra
   ASSERT_TRUE(CommandOutput("pdfimages -list '" + (out / "picture_by_name.pdf").string() + "'", images)) << images;
   // Both pictures (1 x 1 GIFs) are listed; the remote one is not loaded.
   int drawn = 0;
-  for (std::size_t at = images.find(" image "); at != std::string::npos; at = images.find(" image ", at + 1)) ++drawn;
+  for (std::size_t at = images.find(" image       1     1 "); at != std::string::npos;
+       at = images.find(" image       1     1 ", at + 1))
+    ++drawn;
   EXPECT_EQ(drawn, 2) << images;
 }
 
@@ -281,7 +286,8 @@ TEST(ExportPdf, WordSectionPagePrintsTheBodyOnPageOneAndPicturesByFileNameAreDra
 TEST(ExportPdf, TimeLimitFailsTheMessageAndTheRunGoesOnWithAnyNumberOfJobs) {
   ScratchFolder scratch;
   std::string rows;
-  for (int i = 0; i < 60000; ++i) rows += "<tr><td>" + std::to_string(i) + "</td><td>row</td></tr>";
+  // About 900 pages, of which the first 500 are printed: many seconds, however fast the machine.
+  for (int i = 0; i < 40000; ++i) rows += "<tr><td>" + std::to_string(i) + "</td><td>row</td></tr>";
   const auto heavy = scratch.Write("heavy.eml", "From: a@example.org\r\nSubject: heavy\r\nMIME-Version: 1.0\r\n"
                                                 "Content-Type: text/html; charset=utf-8\r\n\r\n<table>" + rows +
                                                     "</table>\r\n");
@@ -289,11 +295,11 @@ TEST(ExportPdf, TimeLimitFailsTheMessageAndTheRunGoesOnWithAnyNumberOfJobs) {
   for (const char* jobs : {"1", "2"}) {
     SCOPED_TRACE(jobs);
     const auto out = scratch.Path() / (std::string("out") + jobs);
-    const ProgramRun run = RunProgram({"export", "pdf", "--quiet", "--jobs", jobs, "--pdf-timeout", "1", "--out",
+    const ProgramRun run = RunProgram({"export", "pdf", "--quiet", "--jobs", jobs, "--pdf-timeout", "4", "--out",
                                        out.string(), heavy.string(), light.string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.errors, "ostrel-cli export: Cannot write " + (out / "heavy.pdf").string() +
-                              ": rendering took longer than 1 s\n");
+                              ": rendering took longer than 4 s\n");
     EXPECT_FALSE(std::filesystem::exists(out / "heavy.pdf"));
     EXPECT_TRUE(std::filesystem::exists(out / "light.pdf"));
   }

@@ -95,6 +95,8 @@ TEST(InlineParts, PicturesFoundByFileNameWhereAPictureIsLoaded) {
 TEST(ExportHtml, PicturesBesideThePageOrInsideItAndTheHeading) {
   test::ScratchFolder scratch;
   const path message = test::TestDataPath("pdf/picture_by_name.eml");
+  std::filesystem::create_directories(scratch.Path() / "beside");
+  std::filesystem::create_directories(scratch.Path() / "inside");
   TExportOptions beside;
   beside.html.headers = true;
   const TExportResult written = ExportMessages({message}, scratch.Path() / "beside", ekHtml, beside);
