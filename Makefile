@@ -45,17 +45,20 @@ test-threads: deps
 	  -R 'ostrel_(core|cli)_tests'
 	@G_SLICE=always-malloc TSAN_OPTIONS=halt_on_error=1 ./scripts/check-threads.sh $(TSAN_DIR)/cli/ostrel-cli
 
-# The Debian package ostrel_<version>_amd64.deb in the build folder.
-package: build
-	@cd $(BUILD_DIR) && cpack -G DEB
+# The Debian package ostrel_<version>_amd64.deb, built from a Release build in build-release/.
+RELEASE_DIR ?= build-release
+package: deps
+	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=OFF >/dev/null
+	@cmake --build $(RELEASE_DIR) -j $(JOBS)
+	@cd $(RELEASE_DIR) && cpack -G DEB
 
 # Installs the package into a fresh Debian 12 made with debootstrap (as root, with network; a few
 # minutes and a few hundred MB in build-chroot/) and runs both programs there.
 test-deb-chroot: package
-	@./scripts/test-deb-chroot.sh $(BUILD_DIR)
+	@./scripts/test-deb-chroot.sh $(RELEASE_DIR)
 
 clean:
-	@rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR)
+	@rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR) $(RELEASE_DIR)
 
 # The libFuzzer targets (clang, with AddressSanitizer and UBSan) built into build-fuzz/, then each
 # run in turn for its share of FUZZ_SECONDS, seeded from tests/data and ../shared/corpus through a

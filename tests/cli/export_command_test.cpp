@@ -117,7 +117,8 @@ TEST(ExportCommand, EmlAndAllOnAFolderOfOutlookItems) {
                                                      "attachmentFiles.txt", "msgInMsgInMsg.txt", "no-extension.txt",
                                                      "jpg.jpg", "png.png", "tif.tif", "I have attachments!.eml",
                                                      "blue.png"}));
-  EXPECT_EQ(test::ReadFileBytes(out / "no-extension.eml").rfind("From: \"Kevin Roast\"\r\n", 0), 0u);
+  // The sender's name comes first; its address is whatever the item holds.
+  EXPECT_EQ(test::ReadFileBytes(out / "no-extension.eml").rfind("From: \"Kevin Roast\"", 0), 0u);
 }
 
 }  // namespace

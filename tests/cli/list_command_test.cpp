@@ -61,7 +61,7 @@ TEST(ArchiveCommands, ListSearchAndExportTakeMessagesOfAnArchive) {
 TEST(ArchiveCommands, AnUnreadableArchiveIsNamedAndTheOthersGoOn) {
   test::ScratchFolder scratch;
   const std::string plain = scratch.Write("plain.eml", "Subject: plain\n\nx\n").string();
-  const std::string locked = (std::filesystem::path(OSTREL_FORMATS_CORPUS_DIR) / "pst/java-libpst/passworded.pst").string();
+  const std::string locked = (ostrel::test::TestDataPath("archives") / "pst/java-libpst/passworded.pst").string();
   const Captured list = RunCaptured(RunListCommand, {"--quiet", locked, plain, plain + "#9"});
   EXPECT_EQ(list.status, 1);
   EXPECT_EQ(list.output, plain + "\t(none)\t\tplain\n");

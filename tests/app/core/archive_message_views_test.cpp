@@ -55,7 +55,7 @@ TEST(ArchiveMessageViews, ViewsAndAttachmentsOfAnArchiveMessage) {
 }
 
 TEST(ArchiveMessageViews, PstMessageShowsItsText) {
-  const auto pst = std::filesystem::path(OSTREL_FORMATS_CORPUS_DIR) / "pst/apache-tika/testPST_variousBodyTypes.pst";
+  const auto pst = ostrel::test::TestDataPath("archives") / "pst/apache-tika/testPST_variousBodyTypes.pst";
   const TMessageViews views = ReadEMLFileViews(TMessageRef{pst, "Inbox/tmp#1"});
   EXPECT_NE(views.text.find(u"original"), std::u16string::npos) << mail::ToUtf8(views.text);
   EXPECT_FALSE(views.original.empty());

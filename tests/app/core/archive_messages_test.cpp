@@ -23,7 +23,7 @@ constexpr char kThreeMessages[] =
     "From b@example.org Tue Jan  2 11:00:00 2001\nSubject: two\n\n>From the start, the word needle\n\n"
     "From c@example.org Wed Jan  3 12:00:00 2001\nSubject: three\n\nthird body\n";
 
-const std::filesystem::path kPst = std::filesystem::path(OSTREL_FORMATS_CORPUS_DIR) / "pst";
+const std::filesystem::path kPst = ostrel::test::TestDataPath("archives") / "pst";
 
 TEST(ArchiveMessages, MboxMessagesAreRowsOfTheirOwn) {
   ScratchFolder folder;

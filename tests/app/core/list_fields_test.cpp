@@ -68,7 +68,7 @@ TEST(ReadListFields, MessagesInsideArchives) {
   const std::string second = "From: bob@example.org\nSubject: =?UTF-8?Q?zw=C3=B6lf?=\n\ntwo\n";
   const fs::path archive = folder.Write("archive.mbox", "From a@example.org Thu Jan  1 00:00:10 1970\n" + first +
                                                             "\nFrom b@example.org Thu Jan  1 00:00:20 1970\n" + second);
-  const fs::path pst = fs::path(OSTREL_FORMATS_CORPUS_DIR) / "pst";
+  const fs::path pst = ostrel::test::TestDataPath("archives") / "pst";
   struct Case {
     TMessageRef message;
     bool readable;

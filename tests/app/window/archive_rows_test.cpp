@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
-QString Pst(const char* name) { return Q(fs::path(OSTREL_FORMATS_CORPUS_DIR) / "pst" / name); }
+QString Pst(const char* name) { return Q(ostrel::test::TestDataPath("archives") / "pst" / name); }
 
 class ArchiveRowsTest : public WindowTest {
  protected:

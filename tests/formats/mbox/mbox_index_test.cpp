@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/mbox/mbox_lines.h"
+#include "tests/support/test_support.h"
 
 namespace ostrel::formats {
 namespace {
@@ -202,11 +203,10 @@ const CorpusCase kCorpus[] = {
     {"mbox/thunderbird/mbox_unquoted", 2},
 };
 
-TEST(MboxSplit, SharedArchives) {
-  if (!std::filesystem::is_directory(OSTREL_FORMATS_CORPUS_DIR)) GTEST_SKIP() << "the shared corpus of other formats is not there";
+TEST(MboxSplit, RealArchives) {
   for (const auto& c : kCorpus) {
     SCOPED_TRACE(c.file);
-    const std::filesystem::path path = std::filesystem::path(OSTREL_FORMATS_CORPUS_DIR) / c.file;
+    const std::filesystem::path path = ostrel::test::TestDataPath("archives") / c.file;
     const TMboxIndex index = IndexMbox(path);
     EXPECT_EQ(index.messages.size(), c.messages);
   }
@@ -215,8 +215,7 @@ TEST(MboxSplit, SharedArchives) {
 // The Netscape archive's forwarded messages start with ">From - date" inside bodies their
 // Content-Length delimits: they stay as written, like every other ">From" line of its kind.
 TEST(MboxSplit, ContentLengthMessagesKeepTheirQuotedLines) {
-  const std::filesystem::path path = std::filesystem::path(OSTREL_FORMATS_CORPUS_DIR) / "mbox/mimekit/content-length.mbox.txt";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "the shared corpus of other formats is not there";
+  const std::filesystem::path path = ostrel::test::TestDataPath("archives") / "mbox/mimekit/content-length.mbox.txt";
   const TMboxIndex index = IndexMbox(path);
   int kept = 0;
   for (const auto& message : index.messages) {

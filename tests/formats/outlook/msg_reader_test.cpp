@@ -189,9 +189,9 @@ TEST(MsgReader, NotACompoundFileOrNoItemIsAReaderError) {
   }
 }
 
-TEST(MsgReader, EveryCorpusItemLoads) {
+TEST(MsgReader, CorpusSweepEveryItemLoads) {
   const std::filesystem::path corpus = std::filesystem::path(OSTREL_FORMATS_CORPUS_DIR) / "msg";
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no shared formats corpus on this machine";
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "skipped: the shared formats corpus is not at " << corpus;
   int loaded = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
     const auto path = entry.path();

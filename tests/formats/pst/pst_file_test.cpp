@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 namespace ostrel::formats {
 namespace {
 
-const std::filesystem::path kPst = std::filesystem::path(OSTREL_FORMATS_CORPUS_DIR) / "pst";
+const std::filesystem::path kPst = ostrel::test::TestDataPath("archives") / "pst";
 
 // A UTF-16LE property value as UTF-8, for the ASCII subjects these files hold.
 std::string Narrow(const TMapiValue* value) {

@@ -295,9 +295,9 @@ TEST(TnefReader, RealFiles) {
 // The shared corpus, when present: every file reads, and every attachment another reader extracted
 // (the _expected folder: <file>__<name>) is among ours with the same bytes. Text attachments there
 // were stored with their line ends changed, so carriage returns are left out of the comparison.
-TEST(TnefReader, SharedCorpus) {
+TEST(TnefReader, CorpusSweepEveryFileAndAttachment) {
   const std::filesystem::path root = test::CorpusPath().parent_path() / "corpus-formats" / "tnef";
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no shared corpus at " << root;
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << "skipped: the shared formats corpus is not at " << root;
   const auto withoutCr = [](std::string text) {
     std::erase(text, '\r');
     return text;

@@ -128,12 +128,12 @@ TEST(TMailDecoderMIME, Cases) {
 
 // A real base64 attachment: the body lines of a single-part message against the bytes a
 // different reader decoded from it.
-TEST(TMailDecoderMIMELineByLine, MatchesCorpusAttachment) {
+TEST(TMailDecoderMIMELineByLine, CorpusSweepMatchesAttachment) {
   const auto corpus = ostrel::test::CorpusPath();
   const auto message = corpus / "mime4j/mimetools-testmsgs__bluedot-simple.msg";
   const auto expected = corpus / "_expected/mime4j/mimetools-testmsgs__bluedot-simple_decoded_1.bin";
   if (!std::filesystem::exists(message) || !std::filesystem::exists(expected)) {
-    GTEST_SKIP() << "corpus not present";
+    GTEST_SKIP() << "skipped: the shared corpus is not at " << corpus;
   }
   const std::string text = ostrel::test::ReadFileBytes(message);
   std::vector<std::string> body;

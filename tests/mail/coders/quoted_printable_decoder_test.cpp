@@ -69,12 +69,12 @@ TEST(TMailDecoderQuotedPrintable, InputWithoutLineBreak) {
 }
 
 // A real quoted-printable body against the bytes a different reader decoded from it.
-TEST(TMailDecoderQuotedPrintable, MatchesCorpusBody) {
+TEST(TMailDecoderQuotedPrintable, CorpusSweepMatchesBody) {
   const auto corpus = ostrel::test::CorpusPath();
   const auto message = corpus / "mime4j/mimetools-testmsgs__german-qp.msg";
   const auto expected = corpus / "_expected/mime4j/mimetools-testmsgs__german-qp_decoded_1.txt";
   if (!std::filesystem::exists(message) || !std::filesystem::exists(expected)) {
-    GTEST_SKIP() << "corpus not present";
+    GTEST_SKIP() << "skipped: the shared corpus is not at " << corpus;
   }
   std::vector<std::string> body;
   bool inBody = false;

@@ -39,9 +39,9 @@ TEST(Corpus, SamplesLoadWithoutError) {
   }
 }
 
-TEST(Corpus, RealMessagesLoadWithoutCrash) {
+TEST(Corpus, CorpusSweepRealMessagesLoadWithoutCrash) {
   const auto corpus = ostrel::test::CorpusPath();
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no shared corpus on this machine";
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "skipped: the shared corpus is not at " << corpus;
   EXPECT_GT(LoadEveryFileUnder(corpus), 500);
 }
 
