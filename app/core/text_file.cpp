@@ -7,6 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/core/file_failure.h"
 
 namespace ostrel::core {
@@ -59,6 +63,20 @@ std::string TextFileBytes(std::u16string_view text) {
   char* out = bytes.data();
   const std::size_t size = text.size();
   for (std::size_t i = 0; i < size; ++i) {
+#if defined(__SSE2__)
+    // Runs of printable ASCII, the bulk of most texts, eight units at a time.
+    while (i + 8 <= size) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      // Unsigned "unit - 0x20 < 0x60" as a signed comparison after flipping the top bit.
+      const __m128i shifted = _mm_xor_si128(_mm_sub_epi16(units, _mm_set1_epi16(0x20)), _mm_set1_epi16(-0x8000));
+      const __m128i printable = _mm_cmplt_epi16(shifted, _mm_set1_epi16(static_cast<short>(-0x8000 + 0x60)));
+      if (_mm_movemask_epi8(printable) != 0xFFFF) break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+      out += 8;
+      i += 8;
+    }
+    if (i >= size) break;
+#endif
     const char16_t c = text[i];
     if (c >= 0x20 && c < 0x80) {
       *out++ = static_cast<char>(c);

@@ -1,5 +1,6 @@
 #include "mail/loader/line_source.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "mail/model/exceptions.h"
@@ -138,6 +139,29 @@ std::string_view TMailIOHandlerStreamMsg::ReadLnRFCBytes(bool& msgEnd, std::stri
     return bare;
   }
   return line;
+}
+
+std::string_view TMailIOHandlerStreamMsg::ReadLineRun(std::size_t& breakBytes) {
+  breakBytes = 0;
+  const std::size_t limit = std::min(FBuffer.size(), FMarkerStart);
+  const char* const data = FBuffer.data();
+  const std::size_t start = FStart;
+  std::size_t pos = FStart;
+  while (pos < limit) {
+    if (data[pos] == '-' || (FDotRules && data[pos] == '.')) break;
+    const void* lineFeed = std::memchr(data + pos, '\n', limit - pos);
+    if (lineFeed == nullptr) break;
+    const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - data);
+    if (std::memchr(data + pos, '=', end - pos) != nullptr) break;
+    const bool carriageReturn = end > pos && data[end - 1] == '\r';
+    ++FLineNumber;
+    if (FFirstMixedBreakLine == 0 && FLineBreakKnown && carriageReturn == FBareLineFeeds) FFirstMixedBreakLine = FLineNumber;
+    breakBytes += carriageReturn ? 2 : 1;
+    pos = end + 1;
+  }
+  FStart = pos;
+  FSearchFrom = pos;
+  return std::string_view(data + start, pos - start);
 }
 
 std::u16string TMailIOHandlerStreamMsg::ReadLn(std::string_view terminator, const IMailTextEncoding* encoding) {

@@ -34,6 +34,15 @@ class TMailIOHandlerStreamMsg {
   std::string_view ReadLnRFCBytes(bool& msgEnd, std::string_view terminator = "\n", std::string_view delim = ".",
                                   bool keepCarriageReturn = false);
 
+  // Whole lines from the current position that a reader of base64 data may take together: up to the
+  // first line that starts with "-" (it may be a boundary), starts with "." while the dot rules apply,
+  // or holds an "=" (it may end the data), and never past what is buffered nor into the end marker.
+  // The line count and the record of mixed line breaks move on as if each line had been read alone.
+  // Gives the lines with their breaks, and in `breakBytes` how many of their bytes are line breaks
+  // (each LF and a CR right before it); nothing when the next line is such a line or is not
+  // buffered whole (ReadLnRFCBytes then reads it).
+  std::string_view ReadLineRun(std::size_t& breakBytes);
+
   // Text forms: the line's bytes through `encoding` (8-bit when null).
   std::u16string ReadLn(std::string_view terminator = "\n", const IMailTextEncoding* encoding = nullptr);
   std::u16string ReadLnRFC(bool& msgEnd, std::string_view terminator = "\n", std::string_view delim = ".",

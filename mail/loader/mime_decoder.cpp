@@ -390,6 +390,16 @@ std::unique_ptr<TMailMessageDecoder> TMailMessageDecoderMIME::ReadBody(TMailStre
         }
         line = firstLineStorage;
       } else {
+        if (isBase64 && !base64.ended) {
+          // Whole lines of data go to the decoder together: it passes over their line breaks.
+          std::size_t breakBytes = 0;
+          const std::string_view run = SourceStream()->Source().ReadLineRun(breakBytes);
+          if (!run.empty()) {
+            base64.characters += run.size() - breakBytes;
+            decoder->Decode(run);
+            continue;
+          }
+        }
         line = ReadLnRFCBytes(msgEnd, "\n", ".", keepCarriageReturn);
         if (msgEnd) break;
       }

@@ -26,6 +26,8 @@ TEST(TextFileBytes, Cases) {
       {"empty lines kept", u"\n\n", "\r\n\r\n"},
       {"UTF-8 without byte-order mark", u"\u00FC\u20AC\U0001F600", "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80\r\n"},
       {"unpaired surrogate becomes U+FFFD", std::u16string(1, char16_t(0xD800)) + u"x", "\xEF\xBF\xBDx\r\n"},
+      {"long runs of ASCII around other characters", u"sixteen ascii ch\t\u00E9 a longer run of ASCII\x7F\nend\u0100",
+       "sixteen ascii ch\t\xC3\xA9 a longer run of ASCII\x7F\r\nend\xC4\x80\r\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
