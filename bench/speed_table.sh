@@ -59,11 +59,12 @@ pst=${PST:-$(ls -S "$shared"/corpus-formats/pst/*/*.pst 2>/dev/null | head -1 ||
 
 # ---- measuring
 scratch=$work/scratch
-# One run of a command: "seconds peak-KB" (its output thrown away, the scratch folder emptied first).
+# One run of a command: "seconds peak-KB" (the scratch folder emptied first). Its output goes to a
+# file: GNU grep stops at the first match when its output is /dev/null.
 measure() {
   rm -rf "$scratch"; mkdir -p "$scratch"
   local start=$EPOCHREALTIME
-  /usr/bin/time -v -o "$work/time-v.txt" "$@" >/dev/null 2>"$work/run.log" || true
+  /usr/bin/time -v -o "$work/time-v.txt" "$@" >"$work/run.out" 2>"$work/run.log" || true
   local stop=$EPOCHREALTIME
   local peak
   peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time-v.txt")
