@@ -6,12 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "mail/addresses/address_list.h"
+#include "mail/addresses/text_trimming.h"
 #include "mail/model/message.h"
 #include "mail/model/message_part.h"
 #include "mail/model/stream.h"
@@ -24,9 +26,14 @@ using namespace ostrel::mail;
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+// A failed check names itself before the abort, so that a finding says which value did not come back.
+#define Check(condition)                                                         \
+  do {                                                                          \
+    if (!(condition)) {                                                         \
+      std::fprintf(stderr, "fuzz_writer: check failed (line %d): %s\n", __LINE__, #condition); \
+      std::abort();                                                             \
+    }                                                                           \
+  } while (false)
 
 // The values a field is given, separated by U+001E (which the writer would replace anyway).
 std::vector<std::u16string> Values(const std::u16string& text, std::size_t count) {
@@ -52,8 +59,9 @@ std::pair<std::u16string, std::u16string> Expected(const TMailboxValue& mailbox)
   if (address.size() >= 2 && address.front() == u'<' && address.back() == u'>' &&
       IsAddrSpec(std::u16string_view(address).substr(1, address.size() - 2)))
     address = address.substr(1, address.size() - 2);
-  if (IsAddrSpec(address)) return {name == address ? u"" : name, address};
-  return {name.empty() ? address : name, u""};
+  // The reader takes the quotes off a name that is one quoted string, or starts with an unclosed one.
+  if (IsAddrSpec(address)) return {name == address ? u"" : StripOuterQuotes(name), address};
+  return {StripOuterQuotes(name.empty() ? address : name), u""};
 }
 
 void WellFormed(const std::string& text) {

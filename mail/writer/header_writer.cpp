@@ -35,16 +35,6 @@ bool IsAscii(std::u16string_view text) {
   return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
 }
 
-std::size_t LongestWord(std::string_view text) {
-  std::size_t longest = 0;
-  std::size_t run = 0;
-  for (char c : text) {
-    run = c == ' ' ? 0 : run + 1;
-    longest = std::max(longest, run);
-  }
-  return longest;
-}
-
 }  // namespace
 
 bool IsHeaderFieldName(std::string_view name) {
@@ -107,21 +97,21 @@ void TMailHeaderWriter::AddText(std::string_view name, std::u16string_view value
   const std::u16string clean = Clean(name, value);
   const std::string utf8 = ToUtf8(TrimSpaces(clean));
   if (utf8.empty()) return;
-  std::vector<TPiece> pieces;
-  if (NeedsEncodedWords(utf8) || LongestWord(utf8) > kLongestWord) {
+  // Folds go only where one space stands alone between two words: readers unfold a fold with the
+  // whitespace around it as one space, so a longer run must stay inside a line.
+  std::vector<TPiece> pieces{{" "}};
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == ' ' && utf8[i - 1] != ' ' && utf8[i + 1] != ' ')
+      pieces.push_back({" "});
+    else
+      pieces.back().text.push_back(utf8[i]);
+  }
+  const bool longPiece = std::any_of(pieces.begin(), pieces.end(), [](const TPiece& piece) {
+    return piece.text.size() > kLongestWord;
+  });
+  if (NeedsEncodedWords(utf8) || longPiece) {
+    pieces.clear();
     for (const std::string& word : EncodedWords(utf8)) pieces.push_back({" " + word});
-  } else {
-    // Each piece is a run of spaces and the word after it: a fold goes before a run's last space.
-    std::size_t at = 0;
-    std::string piece = " ";
-    while (at < utf8.size()) {
-      const std::size_t spaces = utf8.find_first_not_of(' ', at);
-      const std::size_t wordEnd = std::min(utf8.size(), utf8.find(' ', spaces));
-      if (at != 0) piece = utf8.substr(at, spaces - at);
-      piece.append(utf8, spaces, wordEnd - spaces);
-      pieces.push_back({std::move(piece)});
-      at = wordEnd;
-    }
   }
   AddFolded(name, pieces);
 }
