@@ -16,6 +16,7 @@
 #endif
 
 #include "formats/mbox/mbox_lines.h"
+#include "mail/model/stream.h"
 
 namespace ostrel::formats {
 
@@ -31,9 +32,20 @@ std::string FileReason(const std::filesystem::path& path, const char* action) {
   return std::string("Cannot ") + action + " mbox file " + path.string() + ": " + std::strerror(errno);
 }
 
+// Regular files only, opened without blocking (a FIFO waits for a writer otherwise); a device or a
+// FIFO is refused naming what it is.
 int OpenArchive(const std::filesystem::path& path) {
-  const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (handle < 0) throw EMboxError(FileReason(path, "open"));
+  const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat info {};
+  if (handle < 0) {
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+      throw EMboxError("Cannot read mbox file " + path.string() + ": it is " + mail::NotRegularFileKind(info.st_mode));
+    throw EMboxError(FileReason(path, "open"));
+  }
+  if (::fstat(handle, &info) == 0 && !S_ISREG(info.st_mode)) {
+    ::close(handle);
+    throw EMboxError("Cannot read mbox file " + path.string() + ": it is " + mail::NotRegularFileKind(info.st_mode));
+  }
   return handle;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gsf/gsf.h>
 #include <gsf/gsf-infile-impl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -209,6 +210,9 @@ bool IsCompoundFile(std::string_view head) {
 }
 
 bool IsOutlookItemFile(const std::string& path) {
+  // Only a regular file is opened to look: a FIFO would block the open, a device never end.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   char head[8];
   if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
     const std::size_t read = std::fread(head, 1, sizeof head, file);

@@ -1,8 +1,11 @@
 #include "formats/pst/pst_file.h"
 
 #include <libpff.h>
+#include <sys/stat.h>
 
 #include <cstring>
+
+#include "mail/model/stream.h"
 
 namespace ostrel::formats {
 
@@ -244,6 +247,10 @@ struct TPstFile::TState {
 bool LooksLikePst(std::string_view head) { return head.substr(0, 4) == "!BDN"; }
 
 TPstFile::TPstFile(const std::filesystem::path& path) : FPath(path), FState(std::make_unique<TState>()) {
+  // libpff opens the path itself and would wait on a FIFO or read a device without end.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    throw EPstError("Cannot open PST file " + path.string() + ": it is " + mail::NotRegularFileKind(info.st_mode));
   libpff_error_t* error = nullptr;
   if (libpff_file_initialize(&FState->file, &error) != 1) {
     throw EPstError("Cannot open PST file " + path.string() + ": " + TakeError(error));

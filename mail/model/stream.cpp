@@ -19,6 +19,16 @@ constexpr std::size_t kWriteBlock = 64 * 1024;
 thread_local bool lastOpenFailedBecauseExists = false;
 }  // namespace
 
+std::string NotRegularFileKind(unsigned mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "not a regular file";
+}
+
 void RaiseFileError(const std::string& action, const std::string& path) {
   const int error = errno;
   throw EMailFileError("Cannot " + action + " file \"" + path + "\": " + std::strerror(error));
@@ -52,10 +62,37 @@ bool TMailFileStream::LastOpenFailedBecauseExists() { return lastOpenFailedBecau
 TMailFileStream::TMailFileStream(const std::string& path, Mode mode) : FPath(path) {
   lastOpenFailedBecauseExists = false;
   switch (mode) {
-    case Mode::Read:
-      FHandle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (FHandle < 0) RaiseFileError("open", path);
+    case Mode::Read: {
+      // Looked at first through a handle that reads nothing (O_PATH: opening it never waits, not even
+      // on a FIFO): only a regular file is read. The same file is then opened for reading through
+      // that handle, so it cannot be swapped for a FIFO in between; that open waits only where any
+      // open of a regular file waits (a lease another program holds on it).
+      const int look = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+      if (look < 0) RaiseFileError("open", path);
+      struct stat info {};
+      if (::fstat(look, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(look);
+        throw EMailFileError("Cannot read file \"" + path + "\": it is " + NotRegularFileKind(info.st_mode));
+      }
+      FHandle = ::open(("/proc/self/fd/" + std::to_string(look)).c_str(), O_RDONLY | O_CLOEXEC);
+      if (FHandle < 0 && errno == ENOENT) {
+        // No /proc: the path again, without waiting, and looked at once more.
+        FHandle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+      }
+      const int error = errno;
+      ::close(look);
+      if (FHandle < 0) {
+        errno = error;
+        RaiseFileError("open", path);
+      }
+      if (::fstat(FHandle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(FHandle);
+        FHandle = -1;
+        throw EMailFileError("Cannot read file \"" + path + "\": it is " + NotRegularFileKind(info.st_mode));
+      }
+      FReadLimit = static_cast<std::int64_t>(info.st_size);
       break;
+    }
     case Mode::CreateTruncate:
       FHandle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       if (FHandle < 0) RaiseFileError("create", path);
@@ -115,6 +152,11 @@ void TMailFileStream::Flush() {
 
 std::size_t TMailFileStream::Read(void* buffer, std::size_t count) {
   if (!FWriteBuffer.empty()) Flush();
+  if (FReadLimit >= 0) {
+    const off_t at = ::lseek(FHandle, 0, SEEK_CUR);
+    if (at < 0 || at >= FReadLimit) return 0;
+    count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), FReadLimit - at));
+  }
   for (;;) {
     const ssize_t n = ::read(FHandle, buffer, count);
     if (n >= 0) return static_cast<std::size_t>(n);
@@ -142,6 +184,7 @@ void TMailFileStream::Seek(std::int64_t position) {
 }
 
 std::int64_t TMailFileStream::Size() const {
+  if (FReadLimit >= 0) return FReadLimit;
   struct stat info {};
   if (::fstat(FHandle, &info) != 0) return 0;
   return static_cast<std::int64_t>(info.st_size) + static_cast<std::int64_t>(FWriteBuffer.size());

@@ -48,6 +48,13 @@ class TMailMemoryStream final : public TMailStream {
 
 // A file opened for reading or writing. Writes are buffered and flushed in large blocks; Close
 // flushes and reports a failed write. The destructor closes without raising.
+// Read mode opens regular files only (symbolic links followed): a FIFO, a device, a socket or a
+// folder raises EMailFileError naming what it is ("... it is a FIFO"), without blocking. Reads stop
+// at the size the file had when it was opened, which is also what Size() gives.
+// What a file that is not a regular one is, for messages: "a FIFO", "a character device", "a
+// socket", "a block device", "a folder" (from a stat mode).
+std::string NotRegularFileKind(unsigned mode);
+
 class TMailFileStream final : public TMailStream {
  public:
   enum class Mode {
@@ -79,6 +86,7 @@ class TMailFileStream final : public TMailStream {
 
   std::string FPath;
   int FHandle = -1;
+  std::int64_t FReadLimit = -1;  // read mode: the file's size at open
   std::string FWriteBuffer;
 };
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -132,8 +134,11 @@ std::string SmallMessage(int number) {
 }
 
 // Ctrl-C while workers are inside messages: those started are finished, nothing is left in the
-// temporary folder, no file is half written, and stderr says where to go on from. Message 10 is a
-// FIFO, so the test knows when it has started and holds the run there while it sends the signal.
+// temporary folder, no file is half written, and stderr says where to go on from. The test holds a
+// write lease on message 10: the worker that opens it waits until the lease is given up, and the
+// test learns of that open (SIGIO), so it sends the signal while message 10 has started.
+volatile std::sig_atomic_t leaseBroken = 0;
+
 TEST(BatchOptions, InterruptWithWorkersFinishesStartedMessagesAndSaysWhereItStopped) {
   test::ScratchFolder scratch;
   const fs::path temporary = scratch.Path() / "tmp";
@@ -144,24 +149,38 @@ TEST(BatchOptions, InterruptWithWorkersFinishesStartedMessagesAndSaysWhereItStop
   for (int i = 0; i < kCount; ++i) {
     const fs::path file = scratch.Path() / "in" / ("m" + std::to_string(i) + ".eml");
     fs::create_directories(file.parent_path());
-    if (i == 10) ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-    else test::WriteFileBytes(file, SmallMessage(i));
+    test::WriteFileBytes(file, SmallMessage(i));
     files.push_back(file);
   }
   WriteList(scratch.Path() / "list.txt", files, '\n');
+  leaseBroken = 0;
+  std::signal(SIGIO, [](int) { leaseBroken = 1; });
+  const int leased = ::open(files[10].c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(leased, 0);
+  ASSERT_EQ(::fcntl(leased, F_SETLEASE, F_WRLCK), 0) << std::strerror(errno);
   const fs::path out = scratch.Path() / "out";
   RunningProgram program({"export", "all", "--jobs", "2", "--out", out.string(), "--files-from",
                           (scratch.Path() / "list.txt").string()},
                          {"TMPDIR=" + temporary.string()});
-  // A writer can open the FIFO without waiting only once a worker opens it for reading: message 10
-  // has started then, so the signal comes while it is being read, with later ones waiting for it.
-  int fifo = -1;
-  for (int i = 0; i < 1000 && (fifo = ::open(files[10].c_str(), O_WRONLY | O_NONBLOCK)) < 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_GE(fifo, 0);
+  // The lease is broken (SIGIO) by the first open of message 10, which may be the look at its kind
+  // while the list is built (that open does not wait, the lease stays until given up or until the
+  // kernel's lease-break time, 45 s). Once message 9 is written, the worker of message 10 waits in
+  // its open: the signal comes while message 10 has started, with later ones waiting for it.
+  for (int i = 0; i < 1000 && leaseBroken == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_NE(leaseBroken, 0);
+  const auto nineWritten = [&] {
+    std::error_code error;
+    for (fs::directory_iterator it(out, error), end; !error && it != end; it.increment(error))
+      if (it->path().filename().string().starts_with("m9.")) return true;
+    return false;
+  };
+  for (int i = 0; i < 2000 && !nineWritten(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(nineWritten());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ::kill(program.Pid(), SIGINT);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ::close(fifo);  // lets message 10 end: it is empty
+  ASSERT_EQ(::fcntl(leased, F_SETLEASE, F_UNLCK), 0);  // lets message 10 be read
+  ::close(leased);
   EXPECT_EQ(program.Wait(), 128 + SIGINT);
   EXPECT_TRUE(fs::is_empty(temporary));
 
@@ -178,15 +197,13 @@ TEST(BatchOptions, InterruptWithWorkersFinishesStartedMessagesAndSaysWhereItStop
   EXPECT_EQ(where[3], files[done].string());
   EXPECT_NE(program.Errors().find("ostrel-cli: stopped by signal 2"), std::string::npos);
 
-  // The files are exactly those of a run over the messages it finished. The FIFO read as a message
-  // that could not be loaded, as a missing file does.
-  fs::remove(files[10]);
+  // The files are exactly those of a run over the messages it finished.
   WriteList(scratch.Path() / "done.txt", std::vector<fs::path>(files.begin(), files.begin() + long(done)), '\n');
   const fs::path reference = scratch.Path() / "reference";
   EXPECT_EQ(RunProgram({"export", "all", "-q", "-j", "1", "--out", reference.string(), "--files-from",
                         (scratch.Path() / "done.txt").string()})
                 .status,
-            1);
+            0);
   EXPECT_TRUE(test::FolderContents(out) == test::FolderContents(reference));
 }
 

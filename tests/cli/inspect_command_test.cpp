@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -103,6 +109,29 @@ TEST(InspectCommand, UnreadableFileIsNamedAndTheOthersAreStillShown) {
   EXPECT_NE(run.output.find("== " + missing + "\nError:   Cannot load message from file " + missing + "\n"),
             std::string::npos);
   EXPECT_NE(run.output.find("Subject: Monthly letter\n"), std::string::npos);
+}
+
+TEST(InspectCommand, FolderWithADeviceLinkAFifoAndASocketFinishes) {
+  // Before, the link to /dev/zero was read until memory ran out and the FIFO hung the scan.
+  test::ScratchFolder scratch;
+  std::filesystem::copy_file(Fixture("single_html.eml"), scratch.Path() / "good.eml");
+  std::filesystem::create_symlink("/dev/zero", scratch.Path() / "zero.eml");
+  ASSERT_EQ(::mkfifo((scratch.Path() / "pipe.eml").c_str(), 0600), 0);
+  const int socketHandle = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (scratch.Path() / "socket.eml").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(::bind(socketHandle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const Captured run = Inspect({scratch.Path().string()});
+  ::close(socketHandle);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(MessagesShown(run.output, false), 4u);
+  EXPECT_NE(run.output.find("Subject: Monthly letter\n"), std::string::npos);
+  for (const char* reason : {"zero.eml\": it is a character device", "pipe.eml\": it is a FIFO",
+                             "socket.eml\": it is a socket"})
+    EXPECT_NE(run.errors.find(reason), std::string::npos) << reason << " in " << run.errors;
 }
 
 TEST(InspectCommand, DiagnosticsAreListed) {

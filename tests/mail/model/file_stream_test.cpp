@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "mail/model/exceptions.h"
 #include "mail/model/stream.h"
 #include "tests/support/test_support.h"
 
@@ -66,6 +69,39 @@ TEST(FileStream, ReadAfterWritesSeesThem) {
   }
   EXPECT_EQ(got, back.size());
   EXPECT_EQ(back, small + large + small);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileStream, ReadsRegularFilesOnlyAndOnlyAsFarAsTheirSizeAtOpen) {
+  ostrel::test::ScratchFolder scratch;
+  const auto fifo = scratch.Path() / "pipe.eml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::pair<std::string, std::string> refused[] = {
+      {fifo.string(), "it is a FIFO"},
+      {"/dev/zero", "it is a character device"},
+      {scratch.Path().string(), "it is a folder"},
+  };
+  for (const auto& [path, reason] : refused) {
+    SCOPED_TRACE(path);
+    try {
+      TMailFileStream stream(path, TMailFileStream::Mode::Read);
+      ADD_FAILURE() << "opened";
+    } catch (const ostrel::mail::EMailFileError& error) {
+      EXPECT_EQ(std::string(error.what()), "Cannot read file \"" + path + "\": " + reason);
+    }
+  }
+  // What is appended after the open is not read: a file that keeps growing still ends.
+  const auto file = scratch.Write("growing.eml", "0123456789");
+  TMailFileStream stream(file.string(), TMailFileStream::Mode::Read);
+  ostrel::test::WriteFileBytes(file, "0123456789abcdef");
+  EXPECT_EQ(stream.Size(), 10);
+  std::string read(64, '\0');
+  std::size_t done = 0;
+  while (std::size_t got = stream.Read(read.data() + done, read.size() - done)) done += got;
+  EXPECT_EQ(read.substr(0, done), "0123456789");
 }
 
 }  // namespace
