@@ -3,7 +3,9 @@
 #include <libpff.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 
 #include "mail/model/stream.h"
 
@@ -246,19 +248,58 @@ struct TPstFile::TState {
 
 bool LooksLikePst(std::string_view head) { return head.substr(0, 4) == "!BDN"; }
 
+std::optional<TPstHeaderForm> PstHeaderForm(std::string_view head) {
+  if (head.size() < 12 || !LooksLikePst(head)) return std::nullopt;
+  TPstHeaderForm form;
+  form.offline = head.substr(8, 2) == "SO";
+  form.version = static_cast<std::uint16_t>(static_cast<unsigned char>(head[10]) | static_cast<unsigned char>(head[11]) << 8);
+  return form;
+}
+
+std::optional<std::string> PasswordNote(const TMapiValue* password) {
+  if (password == nullptr || password->bytes.size() < 4) return std::nullopt;
+  const std::uint32_t value = ReadUInt32(password->bytes, 0);
+  if (value == 0 || value == 0xFFFFFFFFu) return std::nullopt;
+  return "password-protected in Outlook; opened read-only";
+}
+
+namespace {
+
+std::string HeadOf(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string head(16, '\0');
+  file.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+  return head;
+}
+
+// "OST file" or "PST file", as the header says; "PST file" when it says nothing.
+std::string KindName(const std::optional<TPstHeaderForm>& form) { return form && form->offline ? "OST file" : "PST file"; }
+
+// Why a file in the 4 KiB-page form could not be read: its form named, with the version of libpff.
+std::string FourKibReason(const TPstHeaderForm& form, const std::string& reason) {
+  return std::string(form.offline ? "the file is an OST" : "the file is a PST") + " of Outlook 2013 or later (format version " +
+         std::to_string(form.version) + ", 4 KiB pages), which libpff " + libpff_get_version() +
+         " cannot read (" + reason + ")";
+}
+
+}  // namespace
+
 TPstFile::TPstFile(const std::filesystem::path& path) : FPath(path), FState(std::make_unique<TState>()) {
   // libpff opens the path itself and would wait on a FIFO or read a device without end.
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
     throw EPstError("Cannot open PST file " + path.string() + ": it is " + mail::NotRegularFileKind(info.st_mode));
+  const std::optional<TPstHeaderForm> form = PstHeaderForm(HeadOf(path));
   libpff_error_t* error = nullptr;
   if (libpff_file_initialize(&FState->file, &error) != 1) {
-    throw EPstError("Cannot open PST file " + path.string() + ": " + TakeError(error));
+    throw EPstError("Cannot open " + KindName(form) + " " + path.string() + ": " + TakeError(error));
   }
   if (libpff_file_open(FState->file, path.c_str(), LIBPFF_OPEN_READ, &error) != 1) {
     const std::string reason = TakeError(error);
     libpff_file_free(&FState->file, nullptr);
-    throw EPstError("Cannot open PST file " + path.string() + ": not a PST or OST file libpff can read (" + reason + ")");
+    if (form && form->FourKibPages()) throw EPstError("Cannot open " + KindName(form) + " " + path.string() + ": " + FourKibReason(*form, reason));
+    throw EPstError("Cannot open " + KindName(form) + " " + path.string() + ": not a PST or OST file libpff can read (" + reason + ")");
   }
   TItem store;
   if (libpff_file_get_message_store(FState->file, store.Out(), nullptr) == 1 && store) {
@@ -267,11 +308,17 @@ TPstFile::TPstFile(const std::filesystem::path& path) : FPath(path), FState(std:
     // An entry identifier ends with the 32-bit node identifier libpff uses for the item.
     const TMapiValue* subtree = properties.Find(kIpmSubtreeEntryId);
     if (subtree != nullptr && subtree->bytes.size() >= 24) FState->topFolder = ReadUInt32(subtree->bytes, subtree->bytes.size() - 4);
-    const TMapiValue* password = properties.Find(kPstPassword);
-    if (password != nullptr && password->bytes.size() >= 4 && ReadUInt32(password->bytes, 0) != 0) {
+    if (auto note = PasswordNote(properties.Find(kPstPassword))) FNotes.push_back(std::move(*note));
+  }
+  // libpff knows the 4 KiB-page header but not every block form of those files: a store whose
+  // folders cannot be read is refused here, with its form named, not later with an empty list.
+  if (form && form->FourKibPages()) {
+    TItem root;
+    if (libpff_file_get_root_folder(FState->file, root.Out(), &error) != 1 || !root) {
+      const std::string reason = TakeError(error);
       libpff_file_close(FState->file, nullptr);
       libpff_file_free(&FState->file, nullptr);
-      throw EPstError("Cannot open PST file " + path.string() + ": the file is password-protected");
+      throw EPstError("Cannot open " + KindName(form) + " " + path.string() + ": " + FourKibReason(*form, reason));
     }
   }
 }

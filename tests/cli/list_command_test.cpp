@@ -61,13 +61,14 @@ TEST(ArchiveCommands, ListSearchAndExportTakeMessagesOfAnArchive) {
 TEST(ArchiveCommands, AnUnreadableArchiveIsNamedAndTheOthersGoOn) {
   test::ScratchFolder scratch;
   const std::string plain = scratch.Write("plain.eml", "Subject: plain\n\nx\n").string();
-  const std::string locked = (ostrel::test::TestDataPath("archives") / "pst/java-libpst/passworded.pst").string();
-  const Captured list = RunCaptured(RunListCommand, {"--quiet", locked, plain, plain + "#9"});
+  const std::string broken = scratch.Write("broken.pst", "!BDN and nothing a PST holds").string();
+  const Captured list = RunCaptured(RunListCommand, {"--quiet", broken, plain, plain + "#9"});
   EXPECT_EQ(list.status, 1);
   EXPECT_EQ(list.output, plain + "\t(none)\t\tplain\n");
-  EXPECT_EQ(list.errors, "ostrel-cli list: Cannot open PST file " + locked + ": the file is password-protected\n" +
-                             "ostrel-cli list: Cannot read message 9 of " + plain +
-                             ": the file is not an mbox or PST archive\n");
+  const std::string opening = "ostrel-cli list: Cannot open PST file " + broken + ": not a PST or OST file libpff can read (";
+  EXPECT_EQ(list.errors.substr(0, opening.size()), opening) << list.errors;
+  const std::string next = "ostrel-cli list: Cannot read message 9 of " + plain + ": the file is not an mbox or PST archive\n";
+  EXPECT_TRUE(list.errors.ends_with(")\n" + next)) << list.errors;
 }
 
 // A file name that would retitle and clear the terminal reaches it escaped, in every command's

@@ -80,14 +80,20 @@ TEST(ArchiveMessages, PstMessagesAndErrors) {
   EXPECT_EQ(refs.front().item, "Inbox/tmp#1");
   EXPECT_EQ(MessageBaseName(refs.front()), "testPST_variousBodyTypes Inbox-tmp 1");
 
+  ScratchFolder folder;
+  const auto broken = folder.Write("broken.pst", "!BDN and nothing a PST holds");
   std::vector<TFileFailure> failures;
-  const auto none = MessagesInFiles({kPst / "java-libpst/passworded.pst"}, [&](const TFileFailure& failure) {
+  const auto none = MessagesInFiles({broken}, [&](const TFileFailure& failure) {
     failures.push_back(failure);
     return true;
   });
   EXPECT_TRUE(none.empty());
   ASSERT_EQ(failures.size(), 1u);
-  EXPECT_NE(failures[0].text.find("passworded.pst: the file is password-protected"), std::string::npos) << failures[0].text;
+  EXPECT_NE(failures[0].text.find("broken.pst: not a PST or OST file libpff can read"), std::string::npos)
+      << failures[0].text;
+
+  // A store with a password set in Outlook is read like any other.
+  EXPECT_FALSE(MessagesInFile(ostrel::test::TestDataPath("outlook/passworded.pst")).empty());
 }
 
 // Whitespace runs as one blank, ends trimmed: readpst writes line ends and blank lines its own way.

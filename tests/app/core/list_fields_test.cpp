@@ -69,6 +69,7 @@ TEST(ReadListFields, MessagesInsideArchives) {
   const fs::path archive = folder.Write("archive.mbox", "From a@example.org Thu Jan  1 00:00:10 1970\n" + first +
                                                             "\nFrom b@example.org Thu Jan  1 00:00:20 1970\n" + second);
   const fs::path pst = ostrel::test::TestDataPath("archives") / "pst";
+  const fs::path brokenPst = folder.Write("broken.pst", "!BDN and nothing a PST holds");
   struct Case {
     TMessageRef message;
     bool readable;
@@ -81,7 +82,7 @@ TEST(ReadListFields, MessagesInsideArchives) {
       {{archive, "2"}, true, u"zw\u00f6lf", u"bob@example.org", std::int64_t(second.size())},
       {{archive, "3"}, false, u"", u"", -1},
       {{pst / "apache-tika/testPST_variousBodyTypes.pst", "Inbox/tmp#1"}, true, u"original email", nullptr, -2},
-      {{pst / "java-libpst/passworded.pst", "1"}, false, u"", u"", -1},
+      {{brokenPst, "1"}, false, u"", u"", -1},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(MessageAddress(c.message));

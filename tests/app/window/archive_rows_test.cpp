@@ -118,9 +118,10 @@ TEST_F(ArchiveRowsTest, ExportsNameTheirFilesFromTheArchiveAndTheMessageNumber) 
 
 TEST_F(ArchiveRowsTest, PstMessagesAreRowsAndAnUnreadablePstIsReportedOnce) {
   const QString pst = Pst("apache-tika/testPST_variousBodyTypes.pst");
-  const QString locked = Pst("java-libpst/passworded.pst");
-  if (!QFileInfo::exists(pst) || !QFileInfo::exists(locked)) GTEST_SKIP() << "the shared PST files are not there";
-  // The command line's entries in order: the locked PST fails, the files after it still come in.
+  if (!QFileInfo::exists(pst)) GTEST_SKIP() << "the shared PST files are not there";
+  ostrel::test::ScratchFolder scratch;
+  const QString locked = Q(scratch.Write("broken.pst", "!BDN and nothing a PST holds"));
+  // The command line's entries in order: the broken PST fails, the files after it still come in.
   StartWindow({locked, pst, WindowData("archive.mbox"), WindowData("invoice.eml")});
   QTest::qWait(200);  // the first tick of the start-up timer adds them
   ASSERT_TRUE(WaitForRows());
@@ -134,7 +135,7 @@ TEST_F(ArchiveRowsTest, PstMessagesAreRowsAndAnUnreadablePstIsReportedOnce) {
 
   ASSERT_EQ(Dialogs.Errors.size(), 1);
   EXPECT_TRUE(Dialogs.Errors[0].second.contains(locked)) << Dialogs.Errors[0].second.toStdString();
-  EXPECT_TRUE(Dialogs.Errors[0].second.contains(QStringLiteral("password-protected")))
+  EXPECT_TRUE(Dialogs.Errors[0].second.contains(QStringLiteral("not a PST or OST file")))
       << Dialogs.Errors[0].second.toStdString();
 
   // The first message of the PST is on screen (the command line's first file is shown) and reads.
