@@ -15,7 +15,8 @@ shift
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(fuzz_message fuzz_decoders fuzz_header_words fuzz_addresses fuzz_date
                                      fuzz_header_params fuzz_wrap_header_line fuzz_compressed_rtf fuzz_mbox
-                                     fuzz_tnef fuzz_msg_file fuzz_msg_properties fuzz_writer)
+                                     fuzz_tnef fuzz_msg_file fuzz_msg_properties fuzz_writer
+                                     fuzz_mapi_item)
 total=${FUZZ_SECONDS:-210}
 share=$(( total / ${#targets[@]} ))
 [ "$share" -lt 1 ] && share=1

@@ -41,6 +41,8 @@ def attachments(message, top=True):
         if part.is_multipart():
             found += attachments(part, False)
             continue
+        if part.get_content_type() == "application/rtf" and part.get_content_disposition() == "inline":
+            continue  # the body's RTF form, which msgconvert and readpst keep without a name
         name = part.get_filename()
         if name is None:
             continue
@@ -52,7 +54,8 @@ def attachments(message, top=True):
     if top:
         # Inline parts inside multipart/related or alternative count too.
         for part in message.walk():
-            if part.get_content_disposition() == "inline" and part.get_filename():
+            if part.get_content_disposition() == "inline" and part.get_filename() and \
+                    part.get_content_type() != "application/rtf":
                 item = (part.get_filename(), hashlib.sha256(part.get_payload(decode=True) or b"").hexdigest())
                 if item not in found:
                     found.append(item)

@@ -7,11 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/mapi/icalendar_writer.h"
 #include "formats/mapi/mapi_tags.h"
+#include "formats/mapi/mapi_text.h"
+#include "formats/mapi/vcard_writer.h"
 #include "formats/rtf/compressed_rtf.h"
 #include "formats/rtf/rtf_converter.h"
 #include "formats/rtf/rtf_encapsulation.h"
-#include "mail/charsets/charset_lookup.h"
 #include "mail/model/text_functions.h"
 #include "mail/writer/header_values.h"
 #include "mail/writer/header_writer.h"
@@ -47,63 +49,15 @@ std::u16string HtmlEscape(std::u16string_view text) {
   return out;
 }
 
-std::u16string Lower(std::u16string text) {
-  for (auto& c : text)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return text;
-}
-
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-  return text.size() >= prefix.size() && Lower(std::u16string(text.substr(0, prefix.size()))) == Lower(std::u16string(prefix));
-}
-
-// The ANSI code page of a Windows locale id, by its language (and for Chinese its region).
-int AnsiCodePageOfLocale(std::int64_t lcid) {
-  switch (lcid & 0x3FF) {
-    case 0x02: case 0x19: case 0x22: case 0x23: case 0x2F: case 0x3F: case 0x44: case 0x50:
-      return 1251;
-    case 0x05: case 0x0E: case 0x15: case 0x18: case 0x1B: case 0x24: case 0x1C:
-      return 1250;
-    case 0x1A:  // Croatian and Serbian: Latin (1250) except the Cyrillic sublanguages
-      return (lcid & 0xFFFF) == 0x0C1A || (lcid & 0xFFFF) == 0x1C1A ? 1251 : 1250;
-    case 0x08: return 1253;
-    case 0x1F: case 0x2C: return 1254;
-    case 0x0D: return 1255;
-    case 0x01: case 0x20: case 0x29: return 1256;
-    case 0x25: case 0x26: case 0x27: return 1257;
-    case 0x2A: return 1258;
-    case 0x1E: return 874;
-    case 0x11: return 932;
-    case 0x12: return 949;
-    case 0x04: {
-      const auto region = lcid & 0xFFFF;
-      return region == 0x0804 || region == 0x1004 ? 936 : 950;
-    }
-    default: return 1252;
-  }
-}
-
-// The code page of an item's 8-bit strings: the message code page when it is stored, else the one
-// of the item's locale, else the Internet code page (which only names the body's MIME charset, and
-// is UTF-8 for many items whose strings are not), else Windows-1252.
-int StringCodePage(const TMapiProperties& props) {
-  if (const auto codePage = MapiInteger(props.Find(piMessageCodepage))) return static_cast<int>(*codePage);
-  if (const auto lcid = MapiInteger(props.Find(piMessageLocaleId)); lcid && *lcid != 0) return AnsiCodePageOfLocale(*lcid);
-  if (const auto codePage = MapiInteger(props.Find(piInternetCodepage));
-      codePage && *codePage != 65001 && *codePage != 65000 && *codePage != 1200 && *codePage != 1201)
-    return static_cast<int>(*codePage);
-  return 1252;
-}
-
 class TConverter {
  public:
   TConverter(const TMapiItem& item, int depth, mail::TMailWriterDiagnostics* diagnostics)
-      : FItem(item), FDepth(depth), FDiagnostics(diagnostics) {
-    FCodePage = StringCodePage(Props());
-    FHtmlCodePage = static_cast<int>(MapiInteger(Props().Find(piInternetCodepage)).value_or(FCodePage));
+      : FItem(item), FText(item), FDepth(depth), FDiagnostics(diagnostics) {
+    FHtmlCodePage = static_cast<int>(MapiInteger(Props().Find(piInternetCodepage)).value_or(FText.CodePage()));
   }
 
   std::string Convert() {
+    if (const std::string* stored = StoredMimeMessage()) return Headers(StoredFieldNames(*stored)) + *stored;
     CollectBodies();
     std::string out = Headers();
     out += Content();
@@ -112,66 +66,71 @@ class TConverter {
 
  private:
   struct TPart {
-    const TMapiAttachment* attachment;
+    const TMapiAttachment* attachment;  // null for a part made here (a contact's vCard ...)
     std::u16string name;
     std::string mimeType;
     std::u16string contentId;
     bool related = false;
+    std::vector<mail::TMailParameterValue> typeParameters;  // of a part made here
+    std::string bytes;                                      // the content of a part made here
   };
 
   const TMapiProperties& Props() const { return FItem.properties; }
 
-  std::u16string Decode(std::string_view bytes, int codePage) const {
-    try {
-      return mail::EncodingForCodePage(codePage)->GetString(bytes);
-    } catch (const std::exception&) {
-      return mail::EncodingForCodePage(1252)->GetString(bytes);
-    }
-  }
-
-  std::u16string StringValue(const TMapiValue* value) const {
-    if (value == nullptr) return {};
-    if (value->type == mtUnicode) return Decode(value->bytes, 1200);
-    if (value->type == mtString8) return Decode(value->bytes, FCodePage);
-    return {};
-  }
-  std::u16string String(const TMapiProperties& props, std::uint16_t id) const { return StringValue(props.Find(id)); }
-  std::u16string Named(std::string_view set, std::uint32_t id) const {
-    return StringValue(Props().FindNamed(GuidBytes(set), id));
-  }
-  std::optional<std::int64_t> NamedTime(std::string_view set, std::uint32_t id) const {
-    const auto time = MapiFileTime(Props().FindNamed(GuidBytes(set), id));
-    if (!time) return std::nullopt;
-    return FileTimeToUnix(*time);
-  }
+  static std::u16string Decode(std::string_view bytes, int codePage) { return TMapiText::Decode(bytes, codePage); }
+  std::u16string StringValue(const TMapiValue* value) const { return FText.Value(value); }
+  std::u16string String(const TMapiProperties& props, std::uint16_t id) const { return FText.String(props, id); }
+  std::u16string Named(std::string_view set, std::uint32_t id) const { return FText.Named(set, id); }
+  std::optional<std::int64_t> NamedTime(std::string_view set, std::uint32_t id) const { return FText.NamedTime(set, id); }
 
   std::u16string MessageClass() const { return String(Props(), piMessageClass); }
 
-  // --- headers ---
+  // --- signed and encrypted items ---
 
-  std::u16string SmtpOf(const TMapiProperties& props, std::uint16_t addrTypeId, std::uint16_t emailId,
-                        std::uint16_t smtpId) const {
-    std::u16string smtp = String(props, smtpId);
-    if (!smtp.empty()) return smtp;
-    const std::u16string type = String(props, addrTypeId);
-    const std::u16string email = String(props, emailId);
-    if (Lower(type) == u"smtp" || (type.empty() && email.find(u'@') != std::u16string::npos)) return email;
-    // Exchange recipients sometimes keep their SMTP address under the public "smtp address" name.
-    return {};
+  // An S/MIME item (classes IPM.Note.SMIME and IPM.Note.SMIME.MultipartSigned) keeps the whole MIME
+  // message as it was signed in its one attachment: its bytes, when they start with a header block
+  // that names a MIME type; null for every other item. The result is that message byte for byte,
+  // below the item's own fields it lacks (a signature covers the signed part, not the header block).
+  const std::string* StoredMimeMessage() const {
+    if (!StartsWithNoCase(MessageClass(), u"IPM.Note.SMIME") || FItem.attachments.size() != 1) return nullptr;
+    const TMapiAttachment& attachment = FItem.attachments.front();
+    if (attachment.embedded) return nullptr;
+    const TMapiValue* data = attachment.properties.Find(piAttachDataBinary);
+    if (data == nullptr || data->type != mtBinary) return nullptr;
+    const std::vector<std::string> names = StoredFieldNames(data->bytes);
+    return std::find(names.begin(), names.end(), "content-type") != names.end() ? &data->bytes : nullptr;
   }
 
-  std::vector<mail::TMailboxValue> FromMailboxes() const {
-    std::u16string name = String(Props(), piSentRepresentingName);
-    std::u16string address =
-        SmtpOf(Props(), piSentRepresentingAddrType, piSentRepresentingEmail, piSentRepresentingSmtpAddress);
-    if (name.empty() && address.empty()) {
-      name = String(Props(), piSenderName);
-      address = SmtpOf(Props(), piSenderAddrType, piSenderEmail, piSenderSmtpAddress);
-    } else if (address.empty()) {
-      address = SmtpOf(Props(), piSenderAddrType, piSenderEmail, piSenderSmtpAddress);
+  // The lower-case names of the fields of the header block `text` starts with (up to its empty line);
+  // lines that are neither a field nor a continuation end it.
+  static std::vector<std::string> StoredFieldNames(std::string_view text) {
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view line = text.substr(at, end - at);
+      at = end + 1;
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (line.empty()) break;
+      if (line[0] == ' ' || line[0] == '\t') continue;
+      const std::size_t colon = line.find(':');
+      if (colon == std::string_view::npos || colon == 0) break;
+      std::string name(line.substr(0, colon));
+      while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+      for (auto& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      names.push_back(std::move(name));
     }
-    if (name.empty() && address.empty()) return {};
-    return {{std::move(name), std::move(address)}};
+    return names;
+  }
+
+  // --- headers ---
+
+  std::vector<mail::TMailboxValue> FromMailboxes() const {
+    TMapiText::TMailbox sender = FText.Sender();
+    if (sender.name.empty() && sender.address.empty()) return {};
+    return {{std::move(sender.name), std::move(sender.address)}};
   }
 
   std::vector<mail::TMailboxValue> Recipients(int type) const {
@@ -179,9 +138,7 @@ class TConverter {
     for (const auto& recipient : FItem.recipients) {
       const auto kind = MapiInteger(recipient.Find(piRecipientType)).value_or(1) & 0x0FFFFFFF;
       if (kind != type) continue;
-      std::u16string name = String(recipient, piDisplayName);
-      if (name.empty()) name = String(recipient, piRecipientDisplayName);
-      std::u16string address = SmtpOf(recipient, piAddrType, piEmailAddress, piSmtpAddress);
+      auto [name, address] = FText.Recipient(recipient);
       if (name.empty() && address.empty()) continue;
       list.push_back({std::move(name), std::move(address)});
     }
@@ -195,13 +152,22 @@ class TConverter {
   }
 
   // The item's transport headers (without their MIME fields, which the converted structure
-  // replaces), then the fields they lack from the item's properties.
-  std::string Headers() const {
+  // replaces), then the fields they lack from the item's properties; none of the fields `skip` names
+  // (lower case: those a stored MIME message has itself).
+  std::string Headers(const std::vector<std::string>& skip = {}) const {
     mail::TMailHeaderWriter headers(FDiagnostics);
-    headers.CopyFields(String(Props(), piTransportHeaders), [](std::string_view name) {
-      return name != "mime-version" && !name.starts_with("content-");
+    const auto skipped = [&](std::string_view lowerName) {
+      return std::find(skip.begin(), skip.end(), lowerName) != skip.end();
+    };
+    headers.CopyFields(String(Props(), piTransportHeaders), [&](std::string_view name) {
+      return name != "mime-version" && !name.starts_with("content-") && !skipped(name);
     });
-    const auto missing = [&](std::string_view name) { return !headers.Has(name); };
+    const auto missing = [&](std::string_view name) {
+      std::string lower(name);
+      for (auto& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      return !headers.Has(name) && !skipped(lower);
+    };
     if (missing("From")) headers.AddMailboxes("From", FromMailboxes());
     if (missing("To")) headers.AddMailboxes("To", Recipients(1));
     if (missing("Cc")) headers.AddMailboxes("Cc", Recipients(2));
@@ -215,7 +181,7 @@ class TConverter {
         importance && *importance != 1 && missing("Importance"))
       headers.AddKeyword("Importance", *importance == 0 ? "Low" : "High");
     if (missing("X-Message-Class")) headers.AddText("X-Message-Class", MessageClass());
-    headers.AddKeyword("MIME-Version", "1.0");
+    if (missing("MIME-Version")) headers.AddKeyword("MIME-Version", "1.0");
     return headers.Text();
   }
 
@@ -236,11 +202,13 @@ class TConverter {
         TRtfDeencapsulated inner = DeencapsulateRtf(decompressed.Rtf);
         if (inner.Kind == TRtfEncapsulation::Html && FHtml.empty()) FHtml = std::move(inner.Content);
         if (inner.Kind == TRtfEncapsulation::Text && FPlain.empty()) FPlain = std::move(inner.Content);
-        // An RTF-only body: readable text and simple HTML made from the RTF itself.
-        if (inner.Kind == TRtfEncapsulation::None && FPlain.empty() && FHtml.empty()) {
+        // A body written as RTF (beside a plain text or alone): HTML with its formatting made from the
+        // RTF itself, and the RTF kept as it was written.
+        if (inner.Kind == TRtfEncapsulation::None && FHtml.empty() && !decompressed.Rtf.empty()) {
           TRtfConverted converted = ConvertRtf(decompressed.Rtf);
-          FPlain = std::move(converted.Text);
+          if (FPlain.empty()) FPlain = std::move(converted.Text);
           FHtml = std::move(converted.Html);
+          FRtf = decompressed.Rtf;
         }
       }
     }
@@ -273,7 +241,7 @@ class TConverter {
       std::u16string attendees;
       for (const auto& recipient : FItem.recipients) {
         std::u16string name = String(recipient, piDisplayName);
-        if (name.empty()) name = SmtpOf(recipient, piAddrType, piEmailAddress, piSmtpAddress);
+        if (name.empty()) name = FText.Recipient(recipient).address;
         if (name.empty()) continue;
         if (!attendees.empty()) attendees += u"; ";
         attendees += name;
@@ -314,34 +282,16 @@ class TConverter {
   }
 
   // The members of a distribution list as "Name <address>; ...", from the one-off entry ids Outlook
-  // keeps for every member (PidLidDistributionListOneOffMembers): flags, the one-off provider's id,
-  // version, string flags, then display name, address type and address, each ending in NUL (UTF-16
-  // when the string flags say Unicode, else 8-bit in the item's code page). Other entries are skipped.
+  // keeps for every member (PidLidDistributionListOneOffMembers); other entries are skipped.
   std::u16string DistributionListMembers() const {
-    static constexpr unsigned char kOneOffProvider[16] = {0x81, 0x2B, 0x1F, 0xA4, 0xBE, 0xA3, 0x10, 0x19,
-                                                          0x9D, 0x6E, 0x00, 0xDD, 0x01, 0x0F, 0x54, 0x02};
     const TMapiValue* members = Props().FindNamed(GuidBytes(kPsetidAddress), 0x8054);
     if (members == nullptr) return {};
     std::u16string list;
-    for (const std::string& entry : members->values) {
-      if (entry.size() < 24 || entry.compare(4, 16, reinterpret_cast<const char*>(kOneOffProvider), 16) != 0) continue;
-      const bool unicode = (static_cast<unsigned char>(entry[23]) & 0x80) != 0;
-      std::size_t at = 24;
-      // The next NUL-terminated string; what runs past the end is taken up to the end.
-      const auto next = [&]() {
-        std::size_t end = at;
-        if (unicode) {
-          while (end + 1 < entry.size() && (entry[end] != 0 || entry[end + 1] != 0)) end += 2;
-        } else {
-          while (end < entry.size() && entry[end] != 0) ++end;
-        }
-        const std::u16string text = Decode(std::string_view(entry).substr(at, end - at), unicode ? 1200 : FCodePage);
-        at = std::min(entry.size(), end + (unicode ? 2 : 1));
-        return text;
-      };
-      const std::u16string name = next();
-      (void)next();  // the address type
-      const std::u16string address = next();
+    for (const std::string& bytes : members->values) {
+      const TMapiValue value{mtBinary, bytes, {}};
+      const auto entry = OneOffEntry(&value, FText.CodePage());
+      if (!entry) continue;
+      const auto& [name, type, address] = *entry;
       std::u16string member = name.empty() ? address : address.empty() ? name : name + u" <" + address + u">";
       if (member.empty()) continue;
       if (!list.empty()) list += u"; ";
@@ -368,7 +318,7 @@ class TConverter {
 
   // `block` right after the opening body tag, else at the start.
   static std::u16string InsertIntoHtml(const std::u16string& html, const std::u16string& block) {
-    const std::u16string lower = Lower(html);
+    const std::u16string lower = AsciiLower(html);
     std::size_t body = lower.find(u"<body");
     if (body != std::u16string::npos) {
       const std::size_t close = lower.find(u'>', body);
@@ -391,7 +341,7 @@ class TConverter {
         {u".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
         {u".xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
     };
-    const std::u16string lower = Lower(std::u16string(name));
+    const std::u16string lower = AsciiLower(std::u16string(name));
     for (const auto& [extension, type] : kTypes) {
       const std::u16string_view ext = extension;
       if (lower.size() > ext.size() && lower.ends_with(ext)) return type;
@@ -401,14 +351,14 @@ class TConverter {
 
   TPart Describe(const TMapiAttachment& attachment, std::size_t index) const {
     const TMapiProperties& props = attachment.properties;
-    TPart part{&attachment, {}, {}, {}, false};
+    TPart part{&attachment, {}, {}, {}, false, {}, {}};
     part.name = String(props, piAttachLongFilename);
     if (part.name.empty()) part.name = String(props, piAttachFilename);
     if (attachment.embedded) {
       if (part.name.empty()) part.name = String(props, piDisplayName);
       if (part.name.empty()) part.name = String(attachment.embedded->properties, piSubject);
       if (part.name.empty()) part.name = u"message" + mail::FromUtf8(std::to_string(index + 1));
-      if (!Lower(part.name).ends_with(u".eml")) part.name += u".eml";
+      if (!AsciiLower(part.name).ends_with(u".eml")) part.name += u".eml";
       part.mimeType = "message/rfc822";
       return part;
     }
@@ -425,23 +375,27 @@ class TConverter {
     // its bytes are kept as they are. A file tagged multipart would be read as a container of parts
     // (of no parts: the boundary is ours), so it stays a file too. Other invalid tags are replaced
     // when the part is written.
-    const std::u16string lowerType = Lower(mail::FromUtf8(part.mimeType));
+    const std::u16string lowerType = AsciiLower(mail::FromUtf8(part.mimeType));
     if (lowerType.starts_with(u"message/") || lowerType.starts_with(u"multipart/"))
       part.mimeType = "application/octet-stream";
     part.contentId = String(props, piAttachContentId);
     if (!part.contentId.empty() && !FHtml.empty()) {
       std::u16string id = part.contentId;
       if (id.size() >= 2 && id.front() == u'<' && id.back() == u'>') id = id.substr(1, id.size() - 2);
-      part.related = Lower(FHtml).find(Lower(u"cid:" + id)) != std::u16string::npos;
+      part.related = AsciiLower(FHtml).find(AsciiLower(u"cid:" + id)) != std::u16string::npos;
     }
     return part;
   }
 
   std::string AttachmentPart(const TPart& part) const {
     mail::TMailHeaderWriter headers(FDiagnostics);
-    headers.AddContentType(part.mimeType);
+    headers.AddContentType(part.mimeType, part.typeParameters);
     headers.AddContentDisposition(part.related ? "inline" : "attachment", {{"filename", part.name, true}});
     headers.AddMessageId("Content-ID", part.contentId);
+    if (part.attachment == nullptr) {
+      headers.AddKeyword("Content-Transfer-Encoding", "base64");
+      return mail::MimeEntity(headers, mail::Base64Lines(part.bytes));
+    }
     if (part.attachment->embedded) {
       headers.AddKeyword("Content-Transfer-Encoding", "7bit");
       if (FDepth + 1 >= kMaxDepth) return mail::MimeEntity(headers, {});
@@ -450,6 +404,40 @@ class TConverter {
     headers.AddKeyword("Content-Transfer-Encoding", "base64");
     const TMapiValue* data = part.attachment->properties.Find(piAttachDataBinary);
     return mail::MimeEntity(headers, data != nullptr ? mail::Base64Lines(data->bytes) : std::string());
+  }
+
+  // A contact's vCard or a calendar item's iCalendar object, as a file attached to the message.
+  std::optional<TPart> CardOrCalendar() const {
+    const bool contact = IsContactItem(FItem);
+    if (!contact && !IsCalendarItem(FItem)) return std::nullopt;
+    TPart part{nullptr, String(Props(), contact ? piDisplayName : piSubject), {}, {}, false, {}, {}};
+    if (part.name.empty()) part.name = String(Props(), piSubject);
+    if (part.name.empty()) part.name = contact ? u"contact" : u"appointment";
+    part.name += contact ? u".vcf" : u".ics";
+    part.typeParameters.push_back({"charset", u"UTF-8"});
+    if (contact) {
+      part.mimeType = "text/vcard";
+      part.bytes = ContactToVcard(FItem);
+    } else {
+      const std::u16string itemClass = MessageClass();
+      const char16_t* method = StartsWithNoCase(itemClass, u"IPM.Schedule.Meeting.Request")    ? u"REQUEST"
+                               : StartsWithNoCase(itemClass, u"IPM.Schedule.Meeting.Canceled") ? u"CANCEL"
+                               : StartsWithNoCase(itemClass, u"IPM.Schedule.Meeting.Resp")     ? u"REPLY"
+                                                                                               : nullptr;
+      if (method != nullptr) part.typeParameters.push_back({"method", method});
+      part.mimeType = "text/calendar";
+      part.bytes = AppointmentToIcalendar(FItem);
+    }
+    return part;
+  }
+
+  // The body as it was written in RTF: an inline part of its own, named.
+  std::string RtfPart() const {
+    mail::TMailHeaderWriter headers(FDiagnostics);
+    headers.AddContentType("application/rtf");
+    headers.AddContentDisposition("inline", {{"filename", u"body.rtf", true}});
+    headers.AddKeyword("Content-Transfer-Encoding", "base64");
+    return mail::MimeEntity(headers, mail::Base64Lines(FRtf));
   }
 
   // --- structure ---
@@ -464,6 +452,7 @@ class TConverter {
       TPart part = Describe(FItem.attachments[i], i);
       (part.related ? related : attached).push_back(std::move(part));
     }
+    if (auto card = CardOrCalendar()) attached.push_back(std::move(*card));
     std::string htmlPart;
     if (!FHtml.empty()) {
       htmlPart = TextPart("html", FHtml);
@@ -474,7 +463,16 @@ class TConverter {
       }
     }
     std::string body;
-    if (!FHtml.empty() && !FPlain.empty())
+    if (!FRtf.empty()) {
+      // The RTF stands between the plain text and the HTML made from it: readers show the last form
+      // they can, and the original is kept (a reader that lists every part it does not show lists it
+      // under its name).
+      std::vector<std::string> forms;
+      if (!FPlain.empty()) forms.push_back(TextPart("plain", FPlain));
+      forms.push_back(RtfPart());
+      forms.push_back(htmlPart);
+      body = mail::MultipartEntity("alternative", forms);
+    } else if (!FHtml.empty() && !FPlain.empty())
       body = mail::MultipartEntity("alternative", {TextPart("plain", FPlain), htmlPart});
     else if (!FHtml.empty())
       body = htmlPart;
@@ -487,12 +485,13 @@ class TConverter {
   }
 
   const TMapiItem& FItem;
+  TMapiText FText;
   int FDepth;
-  int FCodePage = 1252;
   int FHtmlCodePage = 1252;
   mail::TMailWriterDiagnostics* FDiagnostics;
   std::u16string FPlain;
   std::u16string FHtml;
+  std::string FRtf;  // the body as RTF, when the HTML was made from it
 };
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include "formats/rtf/rtf_walker.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace ostrel::formats {
 
 namespace {
@@ -70,6 +74,7 @@ class Converter final : public detail::TRtfWalker {
     Walk();
     FlushRun();
     CloseParagraph();
+    CloseList();
     CloseTable();
     FResult.Html += u"</body></html>\r\n";
     return std::move(FResult);
@@ -77,6 +82,16 @@ class Converter final : public detail::TRtfWalker {
 
  private:
   bool Destination(const TRtfToken& token, bool starred) override {
+    if (token.Word == "colortbl" && !starred) {
+      ReadColorTable();
+      return true;
+    }
+    if ((token.Word == "listtext" || token.Word == "pntext") && !starred) {
+      FlushRun();
+      FState.ListText = true;
+      FMarker.Take();
+      return true;
+    }
     if (token.Word == "fldinst") {
       FlushRun();
       FState.FieldInstruction = true;
@@ -100,6 +115,14 @@ class Converter final : public detail::TRtfWalker {
   }
 
   void GroupClosed(const detail::TRtfGroupState& closed) override {
+    if (closed.ListText && !FState.ListText) {
+      // The marker starts the item's text; in the HTML the list shows it.
+      const std::u16string marker = FMarker.Take();
+      FResult.Text += marker;
+      FPendingItem = true;
+      FOrdered = IsNumberMarker(marker);
+      return;
+    }
     if (closed.FieldInstruction && !FState.FieldInstruction) {
       FLink = HyperlinkAddress(FInstruction.Take());
     } else if (closed.FieldResult && !FState.FieldResult) {
@@ -114,7 +137,8 @@ class Converter final : public detail::TRtfWalker {
       }
       FLink.clear();
     } else if (closed.Bold != FState.Bold || closed.Italic != FState.Italic || closed.Underline != FState.Underline ||
-               closed.Hidden != FState.Hidden) {
+               closed.Hidden != FState.Hidden || closed.Color != FState.Color || closed.Background != FState.Background ||
+               closed.FontSize != FState.FontSize) {
       FlushRun(closed);
     }
   }
@@ -129,7 +153,16 @@ class Converter final : public detail::TRtfWalker {
       if (word == "ul") FState.Underline = on;
       if (word == "ulnone") FState.Underline = false;
       if (word == "v") FState.Hidden = on;
-      if (word == "plain") FState.Bold = FState.Italic = FState.Underline = FState.Hidden = false;
+      if (word == "plain") {
+        FState.Bold = FState.Italic = FState.Underline = FState.Hidden = false;
+        FState.Color = FState.Background = FState.FontSize = 0;
+      }
+    } else if (word == "cf" || word == "highlight" || word == "cb" || word == "chcbpat" || word == "fs") {
+      FlushRun();
+      const int value = token.HasParameter && token.Parameter > 0 ? token.Parameter : 0;
+      if (word == "cf") FState.Color = value;
+      else if (word == "fs") FState.FontSize = value <= 2000 ? value : 0;
+      else FState.Background = value;
     } else if (word == "par" || word == "sect" || word == "page") {
       Paragraph();
     } else if (word == "line") {
@@ -149,7 +182,9 @@ class Converter final : public detail::TRtfWalker {
 
   void Bytes(std::string_view bytes, int codePage) override {
     if (FState.Skipped || FState.Hidden) return;
-    if (FState.FieldInstruction) {
+    if (FState.ListText) {
+      FMarker.AddBytes(bytes, codePage);
+    } else if (FState.FieldInstruction) {
       FInstruction.AddBytes(bytes, codePage);
     } else {
       FRun.AddBytes(bytes, codePage);
@@ -158,7 +193,9 @@ class Converter final : public detail::TRtfWalker {
 
   void Character(char16_t c) override {
     if (FState.Skipped || FState.Hidden) return;
-    if (FState.FieldInstruction) {
+    if (FState.ListText) {
+      FMarker.AddChar(c);
+    } else if (FState.FieldInstruction) {
       FInstruction.AddChar(c);
     } else {
       FRun.AddChar(c);
@@ -174,6 +211,8 @@ class Converter final : public detail::TRtfWalker {
     FResult.Text += text;
     if (FLinkOpen) FLinkText += text;
     OpenBlock();
+    const std::u16string style = Style(format);
+    if (!style.empty()) FResult.Html += u"<span style=\"" + style + u"\">";
     if (format.Bold) FResult.Html += u"<b>";
     if (format.Italic) FResult.Html += u"<i>";
     if (format.Underline && !FLinkOpen) FResult.Html += u"<u>";
@@ -181,12 +220,73 @@ class Converter final : public detail::TRtfWalker {
     if (format.Underline && !FLinkOpen) FResult.Html += u"</u>";
     if (format.Italic) FResult.Html += u"</i>";
     if (format.Bold) FResult.Html += u"</b>";
+    if (!style.empty()) FResult.Html += u"</span>";
+  }
+
+  // The CSS of a run's colours and size: only colours the table defines, sizes as points.
+  std::u16string Style(const detail::TRtfGroupState& format) const {
+    std::u16string style;
+    const auto color = [&](int index) -> std::u16string {
+      if (index <= 0 || static_cast<std::size_t>(index) >= FColors.size() || FColors[index] < 0) return {};
+      static constexpr char16_t kHex[] = u"0123456789abcdef";
+      std::u16string text = u"#";
+      for (int shift = 20; shift >= 0; shift -= 4) text.push_back(kHex[(FColors[index] >> shift) & 15]);
+      return text;
+    };
+    if (const std::u16string text = color(format.Color); !text.empty()) style += u"color:" + text + u";";
+    if (const std::u16string text = color(format.Background); !text.empty()) style += u"background-color:" + text + u";";
+    if (format.FontSize > 0) {
+      std::u16string points;
+      for (const char c : std::to_string(format.FontSize / 2)) points.push_back(static_cast<char16_t>(c));
+      if (format.FontSize % 2 != 0) points += u".5";
+      style += u"font-size:" + points + u"pt;";
+    }
+    return style;
+  }
+
+  // The colour table: entries of \redN\greenN\blueN, each ended by ';'; an entry without them is the
+  // default colour (-1). Reads up to and including the brace closing the table's group.
+  void ReadColorTable() {
+    int red = 0, green = 0, blue = 0;
+    bool given = false;
+    int depth = 0;
+    for (TRtfToken token = FTokenizer.Next(); token.Kind != TRtfTokenKind::End; token = FTokenizer.Next()) {
+      if (token.Kind == TRtfTokenKind::GroupStart) {
+        ++depth;
+      } else if (token.Kind == TRtfTokenKind::GroupEnd) {
+        if (depth-- == 0) break;
+      } else if (token.Kind == TRtfTokenKind::ControlWord && token.HasParameter) {
+        const int value = std::clamp(token.Parameter, 0, 255);
+        if (token.Word == "red") red = value, given = true;
+        if (token.Word == "green") green = value, given = true;
+        if (token.Word == "blue") blue = value, given = true;
+      } else if (token.Kind == TRtfTokenKind::Text) {
+        for (const char c : token.Word) {
+          if (c != ';') continue;
+          if (FColors.size() < 4096) FColors.push_back(given ? red << 16 | green << 8 | blue : -1);
+          red = green = blue = 0;
+          given = false;
+        }
+      }
+    }
+    GroupReadToEnd();
+  }
+
+  // Whether a list item's marker is a number or a letter ("1.", "iv)", "a."), not a bullet.
+  static bool IsNumberMarker(std::u16string_view marker) {
+    const std::u16string_view text = Trimmed(marker);
+    if (text.empty()) return false;
+    const char16_t first = text.front();
+    return (first >= u'0' && first <= u'9') ||
+           (text.size() >= 2 && ((first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z')) &&
+            (text.back() == u'.' || text.back() == u')'));
   }
 
   // Makes sure the HTML is inside a paragraph, or inside a table cell when the paragraph is in a table.
   void OpenBlock() {
     if (FInTable) {
       if (FParagraphOpen) CloseParagraph();
+      CloseList();
       if (!FTableOpen) FResult.Html += u"<table border=\"1\">\r\n";
       if (!FRowOpen) FResult.Html += u"<tr>";
       if (!FCellOpen) FResult.Html += u"<td>";
@@ -194,13 +294,32 @@ class Converter final : public detail::TRtfWalker {
       return;
     }
     CloseTable();
-    if (!FParagraphOpen) FResult.Html += u"<p>";
+    if (FParagraphOpen) return;
+    if (FPendingItem) {
+      // A paragraph that starts with a list marker is an item of the list that marker says.
+      if (FListOpen && FListOrdered != FOrdered) CloseList();
+      if (!FListOpen) FResult.Html += FOrdered ? u"<ol>\r\n" : u"<ul>\r\n";
+      FListOpen = true;
+      FListOrdered = FOrdered;
+      FResult.Html += u"<li>";
+      FItemOpen = true;
+      FPendingItem = false;
+    } else {
+      CloseList();
+      FResult.Html += u"<p>";
+    }
     FParagraphOpen = true;
   }
 
   void CloseParagraph() {
-    if (FParagraphOpen) FResult.Html += u"</p>\r\n";
-    FParagraphOpen = false;
+    if (FParagraphOpen) FResult.Html += FItemOpen ? u"</li>\r\n" : u"</p>\r\n";
+    FParagraphOpen = FItemOpen = false;
+  }
+
+  void CloseList() {
+    if (!FListOpen) return;
+    FResult.Html += FListOrdered ? u"</ol>\r\n" : u"</ul>\r\n";
+    FListOpen = false;
   }
 
   void CloseTable() {
@@ -219,8 +338,15 @@ class Converter final : public detail::TRtfWalker {
       Break(u"<br>");
       return;
     }
-    if (!FParagraphOpen) FResult.Html += u"<p>&nbsp;";
-    FParagraphOpen = true;
+    if (!FParagraphOpen) {
+      if (FPendingItem) {
+        OpenBlock();
+      } else {
+        CloseList();
+        FResult.Html += u"<p>&nbsp;";
+        FParagraphOpen = true;
+      }
+    }
     CloseParagraph();
   }
 
@@ -253,6 +379,13 @@ class Converter final : public detail::TRtfWalker {
   }
 
   TRtfConverted FResult;
+  std::vector<int> FColors;      // the colour table: 0xRRGGBB, or -1 for the default colour
+  TRtfTextBuilder FMarker;       // the list marker being read
+  bool FPendingItem = false;     // a marker was read: the next paragraph is a list item
+  bool FOrdered = false;         // ... of a numbered list
+  bool FListOpen = false;
+  bool FListOrdered = false;
+  bool FItemOpen = false;
   TRtfTextBuilder FRun;          // text not yet written, all in one format
   TRtfTextBuilder FInstruction;  // the field instruction being read
   std::u16string FLink;          // the address of the field being read, if it is a hyperlink

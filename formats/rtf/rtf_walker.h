@@ -27,6 +27,10 @@ struct TRtfGroupState {
   bool Italic = false;
   bool Underline = false;
   bool Hidden = false;             // \v
+  int Color = 0;                   // \cfN: an entry of the colour table, 0 the default colour
+  int Background = 0;              // \highlightN, \cbN, \chcbpatN: the same for the background
+  int FontSize = 0;                // \fsN: half-points, 0 when not given
+  bool ListText = false;           // inside {\listtext ...} or {\pntext ...}: a list item's marker
   bool FieldInstruction = false;   // inside {\*\fldinst ...}
   bool FieldResult = false;        // inside {\fldrslt ...}
 };
@@ -56,6 +60,8 @@ class TRtfWalker {
 
   // Skips the rest of the current group (from Destination).
   void SkipGroup();
+  // Closes the current group after the hook read it up to and including its closing brace itself.
+  void GroupReadToEnd() { Pop(); }
   // The code page text in the current font is in.
   int FontCodePage() const { return FCodePages.ForFont(FState.Font); }
 

@@ -111,14 +111,15 @@ TEST(ExportCommand, EmlAndAllOnAFolderOfOutlookItems) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(RunExportCommand({"eml", "--out", out.string(), in.string()}), 0);
   EXPECT_EQ(RunExportCommand({"all", "--out", out.string(), in.string()}), 0);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("3 messages read, 11 files written, 0 failures"), std::string::npos);
+  // quick.msg's body is RTF beside a plain text: the RTF is kept as body.rtf.
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("3 messages read, 12 files written, 0 failures"), std::string::npos);
   EXPECT_EQ(FolderNames(out), (std::set<std::string>{"attachmentFiles.eml", "msgInMsgInMsg.eml", "no-extension.eml",
                                                      "attachmentFiles.html", "msgInMsgInMsg.html", "no-extension.html",
                                                      "attachmentFiles.txt", "msgInMsgInMsg.txt", "no-extension.txt",
                                                      "jpg.jpg", "png.png", "tif.tif", "I have attachments!.eml",
-                                                     "blue.png"}));
+                                                     "blue.png", "body.rtf"}));
   // The sender's name comes first; its address is whatever the item holds.
-  EXPECT_EQ(test::ReadFileBytes(out / "no-extension.eml").rfind("From: \"Kevin Roast\"", 0), 0u);
+  EXPECT_EQ(test::ReadFileBytes(out / "no-extension.eml").rfind("From: \"Kevin Roast\" <kevin.roast@alfresco.org>", 0), 0u);
 }
 
 }  // namespace

@@ -141,8 +141,9 @@ TEST(ArchiveMessages, PstBodiesAndAttachments) {
                                 "(html) ";
   const Case cases[] = {
       {"apache-tika/testPST_variousBodyTypes.pst", "Inbox/tmp#1", "This is the original email (html)", {}},
-      // Stored as RTF (with a plain copy) and as plain text only.
-      {"apache-tika/testPST_variousBodyTypes.pst", "Inbox/tmp#3", forwarded + "Forwarded RTF", {}},
+      // Stored as RTF (with a plain copy; the RTF is kept as a form of the body, listed as a file)
+      // and as plain text only.
+      {"apache-tika/testPST_variousBodyTypes.pst", "Inbox/tmp#3", forwarded + "Forwarded RTF", {"body.rtf"}},
       {"apache-tika/testPST_variousBodyTypes.pst", "Inbox/tmp#4", forwarded + "Forwarded plain text", {}},
       {"apache-tika/testPST.pst", "7", "Forwarding mail\u2026", {"First email.eml"}},
       // readpst leaves distribution lists out; ours lists the members Outlook keeps with the list.

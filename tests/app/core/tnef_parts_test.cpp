@@ -33,10 +33,12 @@ TEST(TnefParts, AttachmentsJoinTheMessageAndTheBodyFillsOnlyAMissingText) {
   const TTnefCase cases[] = {
       // The message's own text stays its text.
       {"tnef_with_text.eml", {u"winmail.dat", u"AUTHORS", u"README"}, u"The two files are in the attachment", u""},
-      // Found by its bytes under a generic type and an upper-case name; the RTF body becomes the text.
-      {"tnef_rtf_only.eml", {u"WINMAIL.DAT"}, u"Senior Engineer/QADirector Team", u"<b>ag'alga'kgk"},
+      // Found by its bytes under a generic type and an upper-case name; the RTF body becomes the text
+      // and the HTML, and is kept as a file.
+      {"tnef_rtf_only.eml", {u"WINMAIL.DAT", u"body.rtf"}, u"Senior Engineer/QADirector Team", u"<b>ag'alga'kgk"},
       // A plain text beside a formatted TNEF body: the plain text stays, the TNEF gives the HTML.
-      {"tnef_rtf_with_text.eml", {u"winmail.dat"}, u"The plain version of the message.", u"<b>ag'alga'kgk"},
+      {"tnef_rtf_with_text.eml", {u"winmail.dat", u"body.rtf"}, u"The plain version of the message.",
+       u"<b>ag'alga'kgk"},
       // A message that is nothing but the TNEF part; its item has no body.
       {"tnef_single_part.eml", {u"winmail.dat", u"AUTHORS", u"README"}, u"", u""},
       // A part whose type alone says TNEF, and a damaged stream: both stay plain attachments.

@@ -54,7 +54,7 @@ TEST_F(WindowTest, OutlookItemShowsItsAttachmentsAndSavesAsEml) {
 }
 
 // A message with a TNEF part (winmail.dat): the files in it are in the attachment list beside it,
-// and its RTF body is the message's text.
+// and its RTF body is the message's text (and, as it was written, a file beside them).
 TEST_F(WindowTest, TnefPartShowsTheFilesItHolds) {
   Window->AddPath(QString::fromStdString(ostrel::test::TestDataPath("tnef_parts/tnef_with_text.eml").string()));
   Window->AddPath(QString::fromStdString(ostrel::test::TestDataPath("tnef_parts/tnef_rtf_only.eml").string()));
@@ -62,7 +62,8 @@ TEST_F(WindowTest, TnefPartShowsTheFilesItHolds) {
   EXPECT_EQ(Attachments(), (QStringList{QStringLiteral("winmail.dat"), QStringLiteral("AUTHORS"),
                                         QStringLiteral("README")}));
   SelectRows({1});
-  EXPECT_EQ(Attachments(), QStringList{QStringLiteral("WINMAIL.DAT")});
+  // Its RTF body is kept as body.rtf beside the HTML made from it.
+  EXPECT_EQ(Attachments(), (QStringList{QStringLiteral("WINMAIL.DAT"), QStringLiteral("body.rtf")}));
   if (const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR")) {
     Window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));

@@ -80,9 +80,13 @@ struct TCase {
 
 TEST(MsgToInternetMessage, HeadersAndBodies) {
   const TCase cases[] = {
-      // An Exchange sender without an SMTP address property: the display name alone.
-      {"quick.msg", u"Test the content transformer", u"Kevin Roast", u"", u"Kevin Roast <kevin.roast@alfresco.org>",
-       u"Thu, 14 Jun 2007 09:42:53 +0000", u"The quick brown fox jumps over the lazy dog", u""},
+      // An Exchange sender without an SMTP address property: the address of the recipient with the
+      // same X.500 address (he wrote to himself).
+      {"quick.msg", u"Test the content transformer", u"Kevin Roast", u"kevin.roast@alfresco.org",
+       u"Kevin Roast <kevin.roast@alfresco.org>",
+       u"Thu, 14 Jun 2007 09:42:53 +0000", u"The quick brown fox jumps over the lazy dog",
+       // Its RTF body (beside the plain one) gives the HTML, in the RTF's font size.
+       u"<span style=\"font-size:10pt;\">The quick brown fox jumps over the lazy dog</span>"},
       // ANSI strings in code page 1251, HTML given as a string.
       {"ASCII_CP1251_LCID1049.msg", u"Subject \u0430\u0432\u0442\u043E\u043C\u0430\u0442\u0438\u0447\u0435\u0441\u043A\u0438 Subject",
        u"", u"", u"", u"", u"Body \u0430\u0432\u0442\u043E\u043C\u0430\u0442\u0438\u0447\u0435\u0441\u043A\u0438 Body",

@@ -54,6 +54,17 @@ TEST(RtfConverter, Constructs) {
       {"skipped destinations and hidden text", R"({\rtf1{\info{\title T}}{\*\x y}{\pict 0123}a{\v hidden}b})", u"ab",
        u"<p>ab</p>\r\n"},
       {"ends with the document's group", R"({\rtf1 a}b)", u"a", u"<p>a</p>\r\n"},
+      {"colours and sizes", R"({\rtf1{\colortbl;\red255\green0\blue0;\red0\green0\blue128;}a \cf1 red {\fs28\cf2 big}\cf0  b\highlight2 c\plain d})",
+       u"a red big bcd",
+       u"<p>a <span style=\"color:#ff0000;\">red </span><span style=\"color:#000080;font-size:14pt;\">big</span> b"
+       u"<span style=\"background-color:#000080;\">c</span>d</p>\r\n"},
+      {"colour not in the table and half points", R"({\rtf1{\colortbl;}\cf7 x\fs21 y})", u"xy",
+       u"<p>x<span style=\"font-size:10.5pt;\">y</span></p>\r\n"},
+      {"bulleted list", R"({\rtf1 intro\par{\listtext\'b7\tab}one\par{\listtext\'b7\tab}two\par after\par})",
+       u"intro\r\n\u00B7\tone\r\n\u00B7\ttwo\r\nafter\r\n",
+       u"<p>intro</p>\r\n<ul>\r\n<li>one</li>\r\n<li>two</li>\r\n</ul>\r\n<p>after</p>\r\n"},
+      {"numbered list (old-style markers)", R"({\rtf1{\pntext 1.\tab}{\*\pn\pnlvlbody}a\par{\pntext 2.\tab}b\par})",
+       u"1.\ta\r\n2.\tb\r\n", u"<ol>\r\n<li>a</li>\r\n<li>b</li>\r\n</ol>\r\n"},
       {"empty", "", u"", u""},
   };
   for (const Case& c : cases) {
@@ -73,7 +84,7 @@ TEST(RtfConverter, RealBodyMatchesTheMessageText) {
     expected.push_back(static_cast<char16_t>(static_cast<unsigned char>(body[at]) | (static_cast<unsigned char>(body[at + 1]) << 8)));
   const TRtfConverted converted = ConvertRtf(rtf);
   EXPECT_EQ(converted.Text, expected);
-  EXPECT_EQ(Body(converted), u"<p>A memo.</p>\r\n");
+  EXPECT_EQ(Body(converted), u"<p><span style=\"color:#000000;font-size:11pt;\">A memo.</span></p>\r\n");
 }
 
 }  // namespace
