@@ -96,7 +96,7 @@ TEST(MapiItemToInternetMessage, SenderAddresses) {
          item.properties.tagged[piCreatorName] = Unicode(u"Someone Else");
          item.properties.tagged[piCreatorSmtpAddress] = Unicode(u"else@corp.example");
        },
-       "\"Allison, Timothy B.\""},
+       "\"Allison, Timothy B.\" <>"},
       {"recipient with the same X.500 address",
        [&](TMapiItem& item) {
          exchange(item);
@@ -116,14 +116,14 @@ TEST(MapiItemToInternetMessage, SenderAddresses) {
          exchange(item);
          SetNamed(item.properties, kPsetidCommon, 0x8580, Unicode(u"helpdesk@mitre.org"));
        },
-       "\"Allison, Timothy B.\""},
+       "\"Allison, Timothy B.\" <>"},
       {"one-off entry identifier of the sender",
        [](TMapiItem& item) {
          item.properties.tagged[piSenderName] = Unicode(u"Ann");
          item.properties.tagged[piSenderEntryId] = Binary(OneOff(u"Ann", u"SMTP", u"ann@example.org"));
        },
        "\"Ann\" <ann@example.org>"},
-      {"no SMTP address anywhere", exchange, "\"Allison, Timothy B.\""},
+      {"no SMTP address anywhere", exchange, "\"Allison, Timothy B.\" <>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,8 +148,9 @@ TEST(MapiItemToInternetMessage, RecipientAddressesOfEveryType) {
                      Recipient(u"Boss", u"EX", u"/O=CORP/CN=BOSS", 2), oneOff,
                      Recipient(u"Eve", u"", u"eve@example.org", 3)};
   const std::string message = MapiItemToInternetMessage(item);
-  EXPECT_EQ(Field(message, "To"), "<to@test.com>, \"Fax\" <Fax@+1 555 0100>");
-  EXPECT_EQ(Field(message, "Cc"), "\"Boss\", \"George\" <george@example.com>");
+  // A fax "address" is not a mailbox: the writer keeps the name alone.
+  EXPECT_EQ(Field(message, "To"), "<to@test.com>, \"Fax\" <>");
+  EXPECT_EQ(Field(message, "Cc"), "\"Boss\" <>, \"George\" <george@example.com>");
   EXPECT_EQ(Field(message, "Bcc"), "\"Eve\" <eve@example.org>");
 }
 

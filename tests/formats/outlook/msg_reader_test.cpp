@@ -98,8 +98,9 @@ TEST(MsgToInternetMessage, HeadersAndBodies) {
       // Transport headers carry the sender with its address.
       {"attachmentFiles.msg", u"attachmentFiles", u"hmailuser", u"hmailuser@hmailserver.test",
        u"hmailuser@hmailserver.test", u"", u"", u"attachmentFiles<o:p></o:p></span></i>"},
-      // Binary HTML with cid: images.
-      {"attachment_msg_inlineImg.msg", u"How to use and check database files from device", u"Angela Deng", u"",
+      // Binary HTML with cid: images. An Exchange sender sent through the account adeng@blackberry.com.
+      {"attachment_msg_inlineImg.msg", u"How to use and check database files from device", u"Angela Deng",
+       u"adeng@blackberry.com",
        u"Tracy Yin <tyin@blackberry.com>", u"", u"database files", u"src=\"cid:image001.png@01D0A524.96D40F30\""},
   };
   for (const auto& c : cases) {
