@@ -195,7 +195,41 @@ struct TRecurrence {
   std::uint32_t startDate = 0, endDate = 0;
   std::uint32_t startTimeOffset = 0;  // minutes after local midnight
   bool haveOffsets = false;
+  // The changed instances (moved, or with other details), each with its local start (minutes since
+  // 1601); read only when the whole list is well formed.
+  std::vector<std::uint32_t> exceptionStarts;
+  bool haveExceptions = false;
 };
+
+// The exceptions after the recurrence's offsets: count (2 bytes), then per exception its start, end
+// and original start (4 bytes each), flags (2 bytes) and the fields the flags name, in flag order:
+// subject (two 2-byte lengths, then the second length's bytes), meeting type, reminder delta,
+// reminder set, location (like the subject), busy status, attachment, subtype, colour (4 bytes each).
+bool ReadExceptions(std::string_view bytes, std::size_t at, TRecurrence& r) {
+  if (at + 2 > bytes.size()) return false;
+  const std::uint16_t count = Read16(bytes, at);
+  at += 2;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    if (at + 14 > bytes.size()) return false;
+    r.exceptionStarts.push_back(Read32(bytes, at));
+    const std::uint16_t flags = Read16(bytes, at + 12);
+    at += 14;
+    static constexpr std::pair<std::uint16_t, bool> kFields[] = {
+        {0x0001, true},  {0x0002, false}, {0x0004, false}, {0x0008, false}, {0x0010, true},
+        {0x0020, false}, {0x0040, false}, {0x0080, false}, {0x0100, false}};
+    for (const auto& [flag, text] : kFields) {
+      if ((flags & flag) == 0) continue;
+      if (text) {
+        if (at + 4 > bytes.size()) return false;
+        at += 4 + Read16(bytes, at + 2);
+      } else {
+        at += 4;
+      }
+      if (at > bytes.size()) return false;
+    }
+  }
+  return true;
+}
 
 std::optional<TRecurrence> RecurrenceOf(const TMapiValue* value) {
   if (value == nullptr || value->type != mtBinary || value->bytes.size() < 22) return std::nullopt;
@@ -231,6 +265,8 @@ std::optional<TRecurrence> RecurrenceOf(const TMapiValue* value) {
   if (at + 12 <= bytes.size()) {
     r.startTimeOffset = Read32(bytes, at + 8);
     r.haveOffsets = r.startTimeOffset < 24 * 60;
+    r.haveExceptions = ReadExceptions(bytes, at + 16, r);
+    if (!r.haveExceptions) r.exceptionStarts.clear();
   }
   return r;
 }
@@ -414,19 +450,26 @@ class TCalendarWriter {
     }
     if (r.patternType == 1 && interval > 1 && r.firstDayOfWeek < 7) rule += std::string(";WKST=") + kDays[r.firstDayOfWeek];
     Line("RRULE:" + rule);
-    // Instances taken out of the series (deleted, not moved: a moved one is still an instance).
+    // Every instance taken out of the pattern (deleted, or changed) is an EXDATE; a changed one comes
+    // back as an RDATE at its own start. When the changes cannot be read, the changed instances stay
+    // at their places in the series.
     const std::set<std::uint32_t> modified(r.modified.begin(), r.modified.end());
     for (const std::uint32_t day : r.deleted) {
-      if (modified.count(day) != 0) continue;
+      if (!r.haveExceptions && modified.count(day) != 0) continue;
       const std::int64_t midnight = MinutesSince1601(day);
-      if (allDay) {
-        Line("EXDATE;VALUE=DATE:" + DateText(midnight));
-      } else if (r.haveOffsets) {
-        const std::int64_t instance = midnight + r.startTimeOffset * 60;
-        if (local) Line("EXDATE;TZID=" + ZoneId() + ":" + DateTimeText(instance));
-        else if (const auto utc = ToUtc(instance)) Line("EXDATE:" + UtcText(*utc));
-      }
+      if (allDay) Line("EXDATE;VALUE=DATE:" + DateText(midnight));
+      else if (r.haveOffsets) Instance("EXDATE", midnight + r.startTimeOffset * 60, local);
     }
+    for (const std::uint32_t start : r.exceptionStarts) {
+      if (allDay) Line("RDATE;VALUE=DATE:" + DateText(MinutesSince1601(start)));
+      else Instance("RDATE", MinutesSince1601(start), local);
+    }
+  }
+
+  // An EXDATE or RDATE line of an instance starting at `localStart` (local seconds since 1970).
+  void Instance(std::string_view name, std::int64_t localStart, bool local) {
+    if (local) Line(std::string(name) + ";TZID=" + ZoneId() + ":" + DateTimeText(localStart));
+    else if (const auto utc = ToUtc(localStart)) Line(std::string(name) + ":" + UtcText(*utc));
   }
 
   std::optional<std::int64_t> ToUtc(std::int64_t local) const {

@@ -2,9 +2,10 @@
 // An Outlook appointment or meeting item (classes IPM.Appointment and IPM.Schedule.Meeting.*) as an
 // iCalendar object (.ics): one VEVENT with its summary, description, location, start and end (all-day
 // events as dates), organizer and attendees with their roles and replies, busy status, privacy,
-// categories, reminder and, for a recurring item, its rule and the instances taken out of it. A
-// recurring item's times are written in its own time zone (a VTIMEZONE made from the item's zone
-// rules) so the rule repeats in local time across daylight-saving changes.
+// categories, reminder and, for a recurring item, its rule, the instances taken out of it (EXDATE)
+// and the changed instances at their own starts (RDATE). A recurring item's times are written in its
+// own time zone (a VTIMEZONE made from the item's zone rules) so the rule repeats in local time
+// across daylight-saving changes.
 
 #include <string>
 

@@ -31,7 +31,7 @@ std::string CentralEurope() {
 }
 
 // Weekly on Tuesdays, ten times, from 2023-03-21 at 10:00 local; the 4 April instance deleted, the
-// 11 April one moved (it stays in the series).
+// 11 April one moved to Wednesday 12 April at 11:00 in another room.
 std::string WeeklyOnTuesdays() {
   std::string r;
   Put16(r, 0x3004);
@@ -50,14 +50,21 @@ std::string WeeklyOnTuesdays() {
   Put32(r, 222084000);  // 2023-04-04
   Put32(r, 222094080);  // 2023-04-11
   Put32(r, 1);
-  Put32(r, 222094080);
+  Put32(r, 222095520);  // the moved instance's new day
   Put32(r, 222063840);  // start date
   Put32(r, 222154560);  // end date
   Put32(r, 0x3006);
   Put32(r, 0x3009);
   Put32(r, 600);  // 10:00
   Put32(r, 630);
-  Put16(r, 0);
+  Put16(r, 1);    // one exception: start, end, original start, flags, then its location
+  Put32(r, 222096180);
+  Put32(r, 222096210);
+  Put32(r, 222094680);
+  Put16(r, 0x0010);
+  Put16(r, 7);
+  Put16(r, 6);
+  r += "Room 2";
   return r;
 }
 
@@ -127,6 +134,8 @@ TEST(AppointmentToIcalendar, RecurringMeetingInItsTimeZone) {
             "DTEND;TZID=W. Europe Standard Time:20230321T103000\r\n"
             "RRULE:FREQ=WEEKLY;BYDAY=TU;COUNT=10\r\n"
             "EXDATE;TZID=W. Europe Standard Time:20230404T100000\r\n"
+            "EXDATE;TZID=W. Europe Standard Time:20230411T100000\r\n"
+            "RDATE;TZID=W. Europe Standard Time:20230412T110000\r\n"
             "ORGANIZER;CN=Alice Example:mailto:alice@example.org\r\n"
             "ATTENDEE;CN=Bob;ROLE=REQ-PARTICIPANT;PARTSTAT=ACCEPTED;RSVP=TRUE:mailto:bob\r\n"
             " @example.org\r\n"
