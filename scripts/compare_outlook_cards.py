@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Compares the vCards and iCalendar files ostrel-cli writes for the contacts and appointments of
-Outlook .pst/.ost files ("export vcf" / "export ics") with readpst's (Debian package pst-utils,
+Outlook .pst/.ost files (the .vcf / .ics files "export attachments" writes) with readpst's (Debian package pst-utils,
 `readpst -e`), field by field.
 
 Usage: scripts/compare_outlook_cards.py OSTREL_CLI PST...
@@ -183,9 +183,9 @@ def main():
             ours = {}
             for kind, extension in (("vcf", ".vcf"), ("ics", ".ics")):
                 out = os.path.join(tmp, f"ours{index}-{kind}")
-                done = subprocess.run([cli, "export", kind, "--quiet", "--out", out, pst], capture_output=True)
+                done = subprocess.run([cli, "export", "attachments", "--quiet", "--out", out, pst], capture_output=True)
                 if done.returncode != 0:
-                    row["note"] += f"ostrel-cli export {kind}: " + done.stderr.decode(errors="replace").strip()[:120]
+                    row["note"] += "ostrel-cli export attachments: " + done.stderr.decode(errors="replace").strip()[:120]
                 ours[kind] = read_all(out, extension)
             for kind, extension, parse, count, fields_key in (
                     ("vcf", ".vcf", card_fields, "cards", "card fields"),

@@ -93,7 +93,7 @@ TEST(ArchiveMessages, PstMessagesAndErrors) {
       << failures[0].text;
 
   // A store with a password set in Outlook is read like any other.
-  EXPECT_FALSE(MessagesInFile(ostrel::test::TestDataPath("outlook/passworded.pst")).empty());
+  EXPECT_FALSE(MessagesInFile(ostrel::test::TestDataPath("archives/pst/java-libpst/passworded.pst")).empty());
 }
 
 // Whitespace runs as one blank, ends trimmed: readpst writes line ends and blank lines its own way.
