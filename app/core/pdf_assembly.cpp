@@ -141,7 +141,7 @@ TPdfAssembly::TPdfAssembly(std::string pdf) : FState(std::make_unique<TState>())
   FState->bytes = std::move(pdf);
   FState->pdf = ReadPdf(FState->bytes, "message PDF");
   QPDFEmbeddedFileDocumentHelper embedded(*FState->pdf);
-  for (const auto& [key, spec] : embedded.getEmbeddedFiles()) FState->embeddedNames[key] = 1;
+  for (const auto& [key, fileSpec] : embedded.getEmbeddedFiles()) FState->embeddedNames[key] = 1;
 }
 
 TPdfAssembly::~TPdfAssembly() = default;
@@ -157,12 +157,12 @@ int TPdfAssembly::AppendPages(std::string pdf, std::string_view embeddedKeyPrefi
   QPDFEmbeddedFileDocumentHelper from(*source);
   if (from.hasEmbeddedFiles()) {
     QPDFEmbeddedFileDocumentHelper into(*FState->pdf);
-    for (const auto& [key, spec] : from.getEmbeddedFiles()) {
+    for (const auto& [key, fileSpec] : from.getEmbeddedFiles()) {
       std::string wanted = std::string(embeddedKeyPrefix) + key;
       int& taken = FState->embeddedNames[wanted];
       if (taken++ > 0) wanted += " (" + std::to_string(taken) + ")";
       into.replaceEmbeddedFile(wanted,
-                               QPDFFileSpecObjectHelper(FState->pdf->copyForeignObject(spec->getObjectHandle())));
+                               QPDFFileSpecObjectHelper(FState->pdf->copyForeignObject(fileSpec->getObjectHandle())));
     }
   }
   return first;
@@ -177,17 +177,17 @@ void TPdfAssembly::Embed(const TPdfEmbeddedFile& file) {
     if (!date.empty()) stream.setModDate(date);
   }
   const std::string name = mail::ToUtf8(file.name);
-  QPDFFileSpecObjectHelper spec = QPDFFileSpecObjectHelper::createFileSpec(pdf, name, stream);
+  QPDFFileSpecObjectHelper fileSpec = QPDFFileSpecObjectHelper::createFileSpec(pdf, name, stream);
   // /F for old readers: the name in PDFDocEncoding, what cannot be written there as '_'.
   std::string compatible;
   QUtil::utf8_to_pdf_doc(name, compatible, '_');
-  spec.setFilename(name, compatible);
-  if (!file.description.empty()) spec.setDescription(mail::ToUtf8(file.description));
+  fileSpec.setFilename(name, compatible);
+  if (!file.description.empty()) fileSpec.setDescription(mail::ToUtf8(file.description));
   // The key orders the attachments pane; a name embedded twice gets a number in its key only.
   std::string key = name;
   int& taken = FState->embeddedNames[name];
   if (taken++ > 0) key += " (" + std::to_string(taken) + ")";
-  QPDFEmbeddedFileDocumentHelper(pdf).replaceEmbeddedFile(key, spec);
+  QPDFEmbeddedFileDocumentHelper(pdf).replaceEmbeddedFile(key, fileSpec);
 }
 
 std::size_t TPdfAssembly::EmbeddedCount() const {

@@ -1,7 +1,8 @@
 #pragma once
 // The pieces of header fields the writer makes from values: control characters taken out, tokens,
-// media types, addr-specs and Message-IDs checked, RFC 2047 encoded words, quoted strings and RFC
-// 2231 parameter values. Pure functions on text; TMailHeaderWriter puts them together into fields.
+// media types, addresses (local@domain) and Message-IDs checked, RFC 2047 encoded words, quoted
+// strings and RFC 2231 parameter values. Pure functions on text; TMailHeaderWriter puts them
+// together into fields.
 
 #include <cstdint>
 #include <string>
